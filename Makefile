@@ -1,0 +1,21 @@
+# Two entry points: `make run` builds and starts catalog, `make test` builds and runs every test.
+JOBS ?= $(shell nproc)
+PROGRAM ?= catalog
+
+.PHONY: run test build clean
+
+build:
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVIEWER_TESTS=OFF >/dev/null
+	cmake --build build/release -j $(JOBS)
+
+run: build
+	./build/release/$(PROGRAM)
+
+test:
+	./scripts/test-deps.sh
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVIEWER_SANITIZE=ON -DVIEWER_WERROR=ON >/dev/null
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+clean:
+	rm -rf build
