@@ -1,0 +1,28 @@
+// The markup line renderer: draws one document line, applying colour codes as it meets them.
+#pragma once
+
+#include <cstdint>
+
+#include "viewer/state.h"
+
+namespace viewer {
+
+inline constexpr int kTextTop = 1;
+inline constexpr int kTextBottom = 23;
+
+// Draws the line from `start` on `row`, at most 80 cells; hides markup and changes
+// the current attribute at each colour code.
+void draw_line(State& state, int row, std::uint16_t start);
+
+// If the bytes at `at` are two hexadecimal digits, sets the current attribute from
+// them and returns the position after them; otherwise returns `at` unchanged.
+std::uint16_t parse_colour(State& state, std::uint16_t at);
+
+// A document that opens with a colour code has that colour set again.
+void apply_start_colour(State& state);
+
+// Draws line `line` on `row` skipping the horizontal offset first; a line that ends
+// inside the skipped bytes leaves the row as it is.
+void draw_offset_line(State& state, int row, int line);
+
+}  // namespace viewer
