@@ -1,0 +1,33 @@
+// The wrap-around scan shared by the label jump, Find and Continue.
+#include "viewer/wrap_scan.h"
+
+namespace viewer {
+
+std::optional<Hit> wrap_scan(const State& state, ScanStart from, const LineScan& scan) {
+  const auto& image = state.image;
+  const int lines = image.line_count();
+  const int top = state.view.top_line;
+  auto in_line = [&](int line, std::uint16_t start) -> std::optional<Hit> {
+    const auto hit = scan(start);
+    if (!hit) return std::nullopt;
+    return Hit{static_cast<std::int16_t>(line),
+               static_cast<std::int16_t>(*hit - image.line_start(line))};
+  };
+  if (lines <= 0 || top < 0 || top >= lines) return std::nullopt;
+
+  if (from == ScanStart::kPastOffset) {
+    // Only when the top line has a byte at offset H + 1 before its CR.
+    const int first = state.view.offset + 1;
+    const std::uint16_t start = image.line_start(top);
+    if (first >= 0 && image.line_end(start) - start > first) {
+      if (auto hit = in_line(top, static_cast<std::uint16_t>(start + first))) return hit;
+    }
+  }
+  for (int line = top + 1; line < lines; ++line)
+    if (auto hit = in_line(line, image.line_start(line))) return hit;
+  for (int line = 0; line <= top; ++line)
+    if (auto hit = in_line(line, image.line_start(line))) return hit;
+  return std::nullopt;
+}
+
+}  // namespace viewer
