@@ -1,9 +1,10 @@
 // The image builder and the text conversion: layout, invariants and the errors they name.
+#include "document/image_builder.h"
+
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
 #include "document/image.h"
-#include "document/image_builder.h"
 #include "document/text_conversion.h"
 
 namespace {
@@ -21,7 +22,7 @@ TEST(ImageBuilder, LaysOutHeaderTextAndLineTable) {
   EXPECT_EQ(image.line_start(0), 0);
   EXPECT_EQ(image.line_start(1), 4);
   EXPECT_EQ(image.line_start(2), 6);
-  EXPECT_EQ(image.line_start(3), 12);  // the end sentinel starts no line
+  EXPECT_EQ(image.line_start(3), 12);                 // the end sentinel starts no line
   EXPECT_EQ(image.line_end(image.line_start(1)), 4);  // an empty line starts on its CR
   EXPECT_EQ(image.line_end(image.line_start(2)), 10);
   EXPECT_EQ(image.at(image.line_start(3)), '\r');  // reading past the text stops a scan
@@ -34,8 +35,8 @@ TEST(ImageBuilder, RefusesBrokenTexts) {
     int column;
   };
   const Case cases[] = {
-      {"", 1, 1},               // nothing at all
-      {"ab", 1, 3},             // last line without CR LF
+      {"", 1, 1},                 // nothing at all
+      {"ab", 1, 3},               // last line without CR LF
       {"ab\r\ncd\rx\r\n", 2, 3},  // CR inside a line
       {"ab\ncd\r\n", 1, 3},       // LF without CR
       {"ab\r\ncd\r", 2, 3},       // CR at the very end
@@ -65,9 +66,13 @@ TEST(ImageBuilder, CheckImageFindsEachBrokenInvariant) {
     std::uint8_t value;
   };
   const Case cases[] = {
-      {"text length", 0, 7},   {"entry count", 2, 4},        {"line table position", 4, 3},
-      {"entry 0", 14, 1},      {"middle entry off its line", 16, 3},
-      {"sentinel", 18, 7},     {"LF inside a line", 6, '\n'},
+      {"text length", 0, 7},
+      {"entry count", 2, 4},
+      {"line table position", 4, 3},
+      {"entry 0", 14, 1},
+      {"middle entry off its line", 16, 3},
+      {"sentinel", 18, 7},
+      {"LF inside a line", 6, '\n'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
 // The in-memory screen: write, teletype and scroll semantics, and clipping at the edges.
-#include <gtest/gtest.h>
-
 #include "console/text_screen.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -10,9 +10,10 @@ namespace keys {
 
 console::Key typed(char c) {
   // US layout rows, unshifted and shifted, as the PC scan codes number them.
-  static constexpr const char* kRows[][2] = {
-      {"1234567890-=", "!@#$%^&*()_+"}, {"qwertyuiop[]", "QWERTYUIOP{}"},
-      {"asdfghjkl;'`", "ASDFGHJKL:\"~"}, {"\\zxcvbnm,./", "|ZXCVBNM<>?"}};
+  static constexpr const char* kRows[][2] = {{"1234567890-=", "!@#$%^&*()_+"},
+                                             {"qwertyuiop[]", "QWERTYUIOP{}"},
+                                             {"asdfghjkl;'`", "ASDFGHJKL:\"~"},
+                                             {"\\zxcvbnm,./", "|ZXCVBNM<>?"}};
   static constexpr std::uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
   const auto ch = static_cast<std::uint8_t>(c);
   if (c == ' ') return keys::kSpace;

@@ -41,7 +41,9 @@ class ScriptConsole : public console::ScreenConsole {
   explicit ScriptConsole(std::vector<console::Key> script) : keys_(script.begin(), script.end()) {}
 
   void push(console::Key k) { keys_.push_back(k); }
-  void push(const std::vector<console::Key>& ks) { keys_.insert(keys_.end(), ks.begin(), ks.end()); }
+  void push(const std::vector<console::Key>& ks) {
+    keys_.insert(keys_.end(), ks.begin(), ks.end());
+  }
 
   // Gives the next scripted key; throws InputClosed when the script is used up.
   console::Key read_key() override;

@@ -1,0 +1,16 @@
+// The label jump's marker scan, shared with tests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "document/image.h"
+
+namespace viewer {
+
+// Scans one line from `start` up to its CR for the marker "~#" + label; gives the
+// position of the marker's tilde.
+std::optional<std::uint16_t> scan_marker(const document::Image& image, std::uint16_t start,
+                                         std::uint8_t label);
+
+}  // namespace viewer

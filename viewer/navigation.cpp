@@ -1,0 +1,84 @@
+// The eight navigation commands: sideways steps, Home, End, paging and one-line scrolls.
+#include <algorithm>
+
+#include "viewer/commands.h"
+#include "viewer/line_renderer.h"
+
+namespace viewer {
+namespace {
+
+constexpr int kHorizontalStep = 20;
+constexpr int kHorizontalLimit = 1020;
+constexpr int kPageStep = 22;
+constexpr console::Rect kTextWindow{kTextTop, 0, kTextBottom, console::kColumns - 1};
+
+// The top line at which the last document line stands on row 23.
+int last_top_line(const State& state) { return state.image.entry_count() - 24; }
+
+void clamp_top_line(State& state) {
+  auto& top = state.view.top_line;
+  if (top < 0) {
+    top = 0;
+  } else if (state.image.entry_count() <= 23) {
+    top = 0;
+  } else if (top > last_top_line(state)) {
+    top = static_cast<std::int16_t>(last_top_line(state));
+  }
+}
+
+}  // namespace
+
+Reentry scroll_left(State& state, std::uint8_t) {
+  state.view.offset = static_cast<std::int16_t>(std::max(0, state.view.offset - kHorizontalStep));
+  return Reentry::kFullRedraw;
+}
+
+Reentry scroll_right(State& state, std::uint8_t) {
+  state.view.offset =
+      static_cast<std::int16_t>(std::min(kHorizontalLimit, state.view.offset + kHorizontalStep));
+  return Reentry::kFullRedraw;
+}
+
+Reentry go_home(State& state, std::uint8_t) {
+  state.view = View{};
+  return Reentry::kStartColourRedraw;
+}
+
+Reentry go_end(State& state, std::uint8_t) {
+  state.view.offset = 0;
+  state.view.top_line = static_cast<std::int16_t>(last_top_line(state));
+  clamp_top_line(state);
+  return Reentry::kFullRedraw;
+}
+
+Reentry page_down(State& state, std::uint8_t) {
+  state.view.top_line = static_cast<std::int16_t>(state.view.top_line + kPageStep);
+  clamp_top_line(state);
+  return Reentry::kFullRedraw;
+}
+
+Reentry page_up(State& state, std::uint8_t) {
+  if (state.view.top_line == 0) return Reentry::kNextKey;
+  state.view.top_line = static_cast<std::int16_t>(state.view.top_line - kPageStep);
+  clamp_top_line(state);
+  return Reentry::kFullRedraw;
+}
+
+Reentry line_up(State& state, std::uint8_t) {
+  if (state.view.top_line == 0) return Reentry::kNextKey;
+  --state.view.top_line;
+  state.console.scroll_down(kTextWindow, 1, state.attribute);
+  draw_offset_line(state, kTextTop, state.view.top_line);
+  return Reentry::kStatusRedraw;
+}
+
+Reentry line_down(State& state, std::uint8_t) {
+  if (state.image.entry_count() <= 23 || state.view.top_line >= last_top_line(state))
+    return Reentry::kStatusRedraw;
+  ++state.view.top_line;
+  state.console.scroll_up(kTextWindow, 1, state.attribute);
+  draw_offset_line(state, kTextBottom, state.view.top_line + 22);
+  return Reentry::kStatusRedraw;
+}
+
+}  // namespace viewer

@@ -1,0 +1,77 @@
+// The credit row, the window clear, the page draw and the status row.
+#include "viewer/screen_layout.h"
+
+#include <string_view>
+
+#include "viewer/line_renderer.h"
+
+namespace viewer {
+namespace {
+
+constexpr std::array<std::uint8_t, 80> make_credit() {
+  // 0xB3 is the thin vertical bar of code page 437.
+  constexpr std::string_view notice =
+      " Lanternfish Page Reader 1.3  \xb3  (C) 1995 Lanternfish Software, Tallow Creek  ";
+  static_assert(notice.size() == 78);
+  std::array<std::uint8_t, 80> out{};
+  for (std::size_t k = 0; k < notice.size(); ++k) out[k + 1] = static_cast<std::uint8_t>(notice[k]);
+  return out;
+}
+
+constexpr std::string_view kStatusLeft = "Esc=Quit,T=Print,F=Find,C=Cont,Keys=";
+constexpr std::string_view kStatusMiddle = "PgUp,PgDn,Home,End,Row=";
+constexpr std::string_view kStatusCol = ",Col=";
+
+void put_digits(std::array<std::uint8_t, 80>& out, int last_column, unsigned value, int digits) {
+  for (int k = 0; k < digits; ++k, value /= 10)
+    out[last_column - k] = static_cast<std::uint8_t>('0' + value % 10);
+}
+
+}  // namespace
+
+const std::array<std::uint8_t, 80> kCreditText = make_credit();
+
+void window_clear(State& state) {
+  auto& console = state.console;
+  console.scroll_down({kTextTop, 0, kTextBottom, console::kColumns - 1}, 0, state.attribute);
+  // Stored byte k lands in column k - 1; byte 0 is not shown and column 79 of the
+  // credit row is never written, so it keeps what the screen showed at start.
+  for (int k = 1; k < static_cast<int>(kCreditText.size()); ++k) {
+    console.set_cursor({kCreditRow, k - 1});
+    console.write_char(kCreditText[k], kFrameAttribute, 1);
+  }
+}
+
+void page_draw(State& state) {
+  for (int k = 0; k < kTextBottom - kTextTop + 1; ++k) {
+    const int line = state.view.top_line + k;
+    if (line >= state.image.line_count()) return;
+    draw_offset_line(state, kTextTop + k, line);
+  }
+}
+
+std::array<std::uint8_t, 80> status_text(const View& view) {
+  std::array<std::uint8_t, 80> out{};
+  out.fill(' ');
+  auto put = [&](int column, std::string_view s) {
+    for (const char c : s) out[column++] = static_cast<std::uint8_t>(c);
+  };
+  put(0, kStatusLeft);
+  put(36, "\x18,\x19,\x1a,\x1b,");
+  put(44, kStatusMiddle);
+  put(71, kStatusCol);
+  // Row is the top line + 1 as an unsigned 16-bit number; both keep their last digits.
+  put_digits(out, 70, static_cast<std::uint16_t>(view.top_line + 1), 4);
+  put_digits(out, 78, static_cast<std::uint16_t>(view.offset + 1), 3);
+  return out;
+}
+
+void status_redraw(State& state) {
+  const auto text = status_text(state.view);
+  for (int c = 0; c < console::kColumns; ++c) {
+    state.console.set_cursor({kStatusRow, c});
+    state.console.write_char(text[c], kFrameAttribute, 1);
+  }
+}
+
+}  // namespace viewer
