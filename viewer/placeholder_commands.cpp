@@ -4,8 +4,5 @@
 namespace viewer {
 
 Reentry print_document(State&, std::uint8_t) { return Reentry::kFullRedraw; }
-Reentry find_text(State&, std::uint8_t) { return Reentry::kFullRedraw; }
-Reentry continue_find(State&, std::uint8_t) { return Reentry::kFullRedraw; }
-Reentry go_to_line(State&, std::uint8_t) { return Reentry::kFullRedraw; }
 
 }  // namespace viewer
