@@ -55,7 +55,6 @@ Selection read_command(State& state) {
 }  // namespace
 
 void run(State& state) {
-  state.view.top_line = 0;
   Reentry next = Reentry::kStartColourRedraw;
   for (;;) {
     // Each point runs on into the ones below it.

@@ -5,7 +5,8 @@
 
 namespace viewer {
 
-// Runs the viewer from its start until Quit. Throws console::InputClosed through
+// Runs the viewer from its start, with the view the state holds (top line 0 and no
+// offset for a fresh state), until Quit. Throws console::InputClosed through
 // when the keyboard goes away.
 void run(State& state);
 

@@ -33,7 +33,7 @@ std::vector<console::Key> text(std::string_view s) {
 }  // namespace keys
 
 console::Key ScriptConsole::read_key() {
-  if (record_) screens_.push_back(screen());
+  if (on_read) on_read();
   if (keys_.empty()) throw console::InputClosed();
   const auto k = keys_.front();
   keys_.pop_front();

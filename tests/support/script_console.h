@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,8 @@ class ScriptConsole : public console::ScreenConsole {
 
   // How many keys have been read so far; a test can tell where the engine waited.
   int keys_read() const { return keys_read_; }
-  // The screen as it was when each key was read (index = key number).
-  const std::vector<console::TextScreen>& screens_at_reads() const { return screens_; }
-  void record_screens(bool on) { record_ = on; }
+  // Called each time the engine waits for a key, before the key is taken.
+  std::function<void()> on_read;
 
   // Row r as text: each cell's byte, code page 437 bytes as they are.
   std::string row(int r) const;
@@ -62,8 +62,6 @@ class ScriptConsole : public console::ScreenConsole {
  private:
   std::deque<console::Key> keys_;
   int keys_read_ = 0;
-  bool record_ = false;
-  std::vector<console::TextScreen> screens_;
 };
 
 }  // namespace testing_support
