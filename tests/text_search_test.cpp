@@ -1,0 +1,158 @@
+// Find and Continue: the match rules, the scan order, the upper-cased field and the view on a hit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/engine.h"
+
+namespace {
+
+using testing_support::Engine;
+using viewer::View;
+namespace keys = testing_support::keys;
+
+const console::Key kF = keys::typed('f');
+const console::Key kC = keys::typed('c');
+
+std::vector<console::Key> operator+(std::vector<console::Key> a,
+                                    const std::vector<console::Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// F, the text typed into the field as it stands, Enter.
+View find(Engine& e, std::string_view text) {
+  e.run(std::vector{kF} + keys::text(text) + std::vector{keys::kEnter});
+  return e.state.view;
+}
+
+View continue_find(Engine& e) {
+  e.run({kC});
+  return e.state.view;
+}
+
+// What the find field shows on screen when the prompt opens.
+std::string prompt_shows(Engine& e) {
+  const auto shots = e.session({kF, keys::kEsc});
+  EXPECT_EQ(shots.size(), 3u);
+  std::string shown;
+  for (int c = 15; c < 78; ++c) shown += static_cast<char>(shots.at(1).screen.at(24, c).ch);
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  return shown;
+}
+
+// One search line behind a filler line: Find from the top scans line 0 from offset 1,
+// which holds nothing, then line 1.
+TEST(TextSearch, MatchRules) {
+  struct Case {
+    const char* line;
+    const char* text;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"a Widget here", "widget", true},
+      {"WIDGET", "wIdGeT", true},
+      {"aaab", "aab", true},                    // a failed candidate's bytes are tried again
+      {"~07x", "~07", true},                    // markup is matched as raw bytes
+      {"big ~0Fred~07 wid", "red wid", false},  // the colour code splits the phrase
+      {"big ~0Fred~07 wid", "red~07 WID", true},
+      {"ends ab", "abc", false},  // a match never runs into the next line
+      {"", "a", false},
+      {"{x}", "[x]", false},  // only a to z fold
+      {"`", "@", false},
+      {"[x]", "[X]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " / " + c.text);
+    Engine e(Engine::image_of(std::string("x\n") + c.line + "\n"));
+    EXPECT_EQ(find(e, c.text), (View{static_cast<std::int16_t>(c.hit ? 1 : 0), 0}));
+  }
+}
+
+TEST(TextSearch, FieldIsUpperCasedWhateverTheOutcome) {
+  Engine e(Engine::image_of("one\ntwo widget\nthree\n"));
+  e.state.view.offset = 2;
+  EXPECT_EQ(find(e, "nothing~here"), (View{0, 2}));
+  EXPECT_EQ(e.state.find_length, 12);
+  EXPECT_EQ(e.state.find_field.text(), "NOTHING~HERE");
+  EXPECT_EQ(prompt_shows(e), "NOTHING~HERE");
+  EXPECT_EQ(e.state.find_field.text(), "");  // that prompt ended with Esc
+  EXPECT_EQ(e.state.find_length, 12);
+
+  EXPECT_EQ(find(e, "Widget"), (View{1, 0}));
+  EXPECT_EQ(prompt_shows(e), "WIDGET");
+}
+
+TEST(TextSearch, ContinueVisitsEachLineOnceInOrderAndWraps) {
+  Engine e(Engine::image_of("abc at 0\nx\nxabc\nabc abc ABC\nx\nx\nx\naBc\nx\n"));
+  // Line 0's hit is at offset 0 of the top line, so Find reaches it last.
+  EXPECT_EQ(find(e, "abc"), (View{2, 0}));
+  for (const std::int16_t line : {3, 7, 0, 2, 3}) EXPECT_EQ(continue_find(e), (View{line, 0}));
+  EXPECT_EQ(e.console.row(24).substr(67, 12), "0004,Col=001");
+}
+
+TEST(TextSearch, HitAtOffsetZeroOfTheTopLineComesLast) {
+  Engine only_there(Engine::image_of("key\nx\nx\n"));
+  EXPECT_EQ(find(only_there, "key"), (View{0, 0}));
+  Engine also_below(Engine::image_of("key\nx\nx\nkey\n"));
+  EXPECT_EQ(find(also_below, "key"), (View{3, 0}));
+  // Repeating Find with the text at offset 1 or later of the top line stays there.
+  Engine again(Engine::image_of("xkey\nkey\n"));
+  EXPECT_EQ(find(again, "key"), (View{0, 0}));
+}
+
+TEST(TextSearch, TopLineIsScannedPastTheOffset) {
+  const std::string at50 = std::string(50, 'x') + "target";
+  Engine past(Engine::image_of(at50 + "\nx\ntarget\n"));
+  past.state.view = {0, 40};
+  EXPECT_EQ(find(past, "target"), (View{0, 0}));
+  EXPECT_EQ(past.console.row(24).substr(67, 12), "0001,Col=001");
+
+  const std::string at40 = std::string(40, 'x') + "target";
+  Engine at_offset(Engine::image_of(at40 + "\nx\ntarget\n"));
+  at_offset.state.view = {0, 40};
+  EXPECT_EQ(find(at_offset, "target"), (View{2, 0}));
+
+  // An empty top line has nothing past offset 0: the next line's hit comes first.
+  Engine empty_top(Engine::image_of("\nkey\n"));
+  EXPECT_EQ(find(empty_top, "key"), (View{1, 0}));
+}
+
+TEST(TextSearch, EscOrNothingTypedLeavesContinueWithNothing) {
+  Engine e(Engine::image_of("x\nabc\nx\nabc\n"));
+  EXPECT_EQ(continue_find(e), (View{0, 0}));  // no Find yet
+  EXPECT_EQ(find(e, "abc"), (View{1, 0}));
+  e.run(std::vector{kF} + keys::text("q") + std::vector{keys::kEsc});
+  EXPECT_EQ(e.state.find_field.text(), "");
+  EXPECT_EQ(e.state.find_length, 3);
+  EXPECT_EQ(e.state.view, (View{1, 0}));
+  EXPECT_EQ(continue_find(e), (View{1, 0}));
+  // Enter on an empty field searches nothing and keeps the find length.
+  EXPECT_EQ(find(e, ""), (View{1, 0}));
+  EXPECT_EQ(e.state.find_length, 3);
+  EXPECT_EQ(continue_find(e), (View{1, 0}));
+}
+
+TEST(TextSearch, SixtyThreeCharactersFillTheField) {
+  std::string text;
+  for (int k = 0; k < 63; ++k) text += static_cast<char>('a' + k % 26);
+  std::string upper = text;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return static_cast<char>(c - 0x20); });
+  // Line 1 holds only the first 62 characters; line 2 holds all 63 amid other text.
+  Engine e(Engine::image_of("x\n" + text.substr(0, 62) + "!\n" + "<" + upper + ">\n"));
+  EXPECT_EQ(find(e, text + "zz"), (View{2, 0}));  // the two extra keys are dropped
+  EXPECT_EQ(e.state.find_length, 63);
+  EXPECT_EQ(e.state.find_field.text(), upper);
+  EXPECT_EQ(continue_find(e), (View{2, 0}));  // the only line, found again on wrapping
+}
+
+TEST(TextSearch, ContinueFromTheLastLineGoesOnFromLineZero) {
+  Engine e(Engine::image_of("key a\nx\nkey\nx\n"));
+  EXPECT_EQ(find(e, "key"), (View{2, 0}));
+  e.state.view.top_line = 3;
+  EXPECT_EQ(continue_find(e), (View{0, 0}));
+}
+
+}  // namespace
