@@ -27,8 +27,14 @@ class KeyDecoder {
   std::optional<Millis> deadline() const;
 
  private:
-  std::vector<std::uint8_t> pending_;
-  Millis pending_since_{0};
+  // True when bytes are held back and no byte has come for kEscWait.
+  bool stalled(Millis now) const;
+  // Decodes the held-back bytes as far as they go; `stalled` settles what is unfinished.
+  void drain(bool stalled);
+
+  std::vector<std::uint8_t> pending_;  // the start of a key whose end has not come yet
+  Millis last_input_{0};               // when the latest byte arrived
+  bool swallowing_ = false;            // inside an over-long sequence, dropping its rest
   std::deque<Key> ready_;
 };
 

@@ -1,0 +1,616 @@
+// The key decoder: each terminal family's sequences, bytes, the Esc wait, split reads,
+// unknown sequences, UTF-8 and random byte streams.
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+// Failures show keys as the PC table writes them.
+static void PrintTo(const Key& k, std::ostream* os) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X:%02X", k.scan, k.ch);
+  *os << text;
+}
+
+namespace {
+
+using Millis = KeyDecoder::Millis;
+using Keys = std::vector<Key>;
+constexpr Millis kWait = KeyDecoder::kEscWait;
+
+constexpr Key kEsc{0x01, 0x1b};
+constexpr Key kEnter{0x1c, 0x0d};
+constexpr Key kUp{0x48, 0};
+constexpr Key kDown{0x50, 0};
+constexpr Key kLeft{0x4b, 0};
+constexpr Key kRight{0x4d, 0};
+constexpr Key kHome{0x47, 0};
+constexpr Key kEnd{0x4f, 0};
+constexpr Key kPgUp{0x49, 0};
+constexpr Key kPgDn{0x51, 0};
+constexpr Key kIns{0x52, 0};
+constexpr Key kDel{0x53, 0};
+constexpr Key kZ{0x2c, 'z'};  // a probe typed after a case: it must come out untouched
+
+std::span<const std::uint8_t> bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The bytes with control and non-ASCII bytes written out, for failure messages.
+std::string shown(std::string_view s) {
+  std::string out;
+  for (const unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+Keys take_all(KeyDecoder& d, Millis now) {
+  Keys out;
+  while (const auto k = d.next(now)) out.push_back(*k);
+  return out;
+}
+
+// Keys from bytes that arrive in one read, taken at once: nothing may wait for the
+// Esc timeout when the bytes are complete.
+Keys decode_now(std::string_view s) {
+  KeyDecoder d;
+  d.feed(bytes(s), Millis{0});
+  return take_all(d, Millis{0});
+}
+
+struct Case {
+  std::string_view bytes;
+  Keys keys;
+};
+
+// Each case decodes at once, to exactly its keys, and leaves nothing pending.
+void expect_decodes(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(shown(c.bytes));
+    KeyDecoder d;
+    d.feed(bytes(c.bytes), Millis{0});
+    EXPECT_EQ(take_all(d, Millis{0}), c.keys);
+    EXPECT_FALSE(d.deadline().has_value());
+  }
+}
+
+TEST(KeyDecoderBytes, ControlBytes) {
+  expect_decodes({
+      {"\x01", {{0x1e, 0x01}}},  // Ctrl+A
+      {"\x03", {{0x2e, 0x03}}},  // Ctrl+C
+      {"\x06", {{0x21, 0x06}}},  // Ctrl+F
+      {"\x0e", {{0x31, 0x0e}}},  // Ctrl+N
+      {"\x14", {{0x14, 0x14}}},  // Ctrl+T
+      {"\x1a", {{0x2c, 0x1a}}},  // Ctrl+Z
+      {"\x08", {{0x0e, 0x08}}},  // Backspace on some terminals, Ctrl+H on others
+      {"\x7f", {{0x0e, 0x08}}},  // Backspace on most
+      {"\x09", {{0x0f, 0x09}}},
+      {"\x0d", {kEnter}},
+      {"\x0a", {{0x1c, 0x0a}}},  // Ctrl+Enter
+      {"\x1c", {{0x2b, 0x1c}}},
+      {"\x1d", {{0x1b, 0x1d}}},
+      {"\x1e", {{0x07, 0x1e}}},
+      {"\x1f", {{0x0c, 0x1f}}},
+      {std::string_view("\0", 1), {{0x03, 0x00}}},
+  });
+}
+
+TEST(KeyDecoderBytes, PrintableCharactersKeepTheirKeysScanCode) {
+  expect_decodes({
+      {"t", {{0x14, 't'}}}, {"T", {{0x14, 'T'}}}, {"f", {{0x21, 'f'}}},
+      {"F", {{0x21, 'F'}}}, {"c", {{0x2e, 'c'}}}, {"n", {{0x31, 'n'}}},
+      {"N", {{0x31, 'N'}}}, {"a", {{0x1e, 'a'}}}, {"q", {{0x10, 'q'}}},
+      {"m", {{0x32, 'm'}}}, {"1", {{0x02, '1'}}}, {"0", {{0x0b, '0'}}},
+      {"!", {{0x02, '!'}}}, {")", {{0x0b, ')'}}}, {" ", {{0x39, ' '}}},
+      {"-", {{0x0c, '-'}}}, {"=", {{0x0d, '='}}}, {"[", {{0x1a, '['}}},
+      {"]", {{0x1b, ']'}}}, {";", {{0x27, ';'}}}, {"'", {{0x28, '\''}}},
+      {"`", {{0x29, '`'}}}, {"~", {{0x29, '~'}}}, {"\\", {{0x2b, '\\'}}},
+      {"|", {{0x2b, '|'}}}, {",", {{0x33, ','}}}, {".", {{0x34, '.'}}},
+      {"/", {{0x35, '/'}}}, {"?", {{0x35, '?'}}}, {"tF", {{0x14, 't'}, {0x21, 'F'}}},
+  });
+}
+
+TEST(KeyDecoderBytes, BothCharactersOfAKeyShareItsScanCode) {
+  const std::string_view lower = "`1234567890-=qwertyuiop[]\\asdfghjkl;'zxcvbnm,./";
+  const std::string_view upper = "~!@#$%^&*()_+QWERTYUIOP{}|ASDFGHJKL:\"ZXCVBNM<>?";
+  ASSERT_EQ(lower.size(), upper.size());
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    SCOPED_TRACE((std::string{lower[i], upper[i]}));
+    const Keys a = decode_now(lower.substr(i, 1));
+    const Keys b = decode_now(upper.substr(i, 1));
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0].scan, b[0].scan);
+    EXPECT_NE(a[0].scan, 0);
+    EXPECT_EQ(a[0].ch, static_cast<std::uint8_t>(lower[i]));
+    EXPECT_EQ(b[0].ch, static_cast<std::uint8_t>(upper[i]));
+  }
+}
+
+TEST(KeyDecoderAlt, EscThenAKeyIsAltWithThatKey) {
+  expect_decodes({
+      {"\x1bt", {{0x14, 0}}},
+      {"\x1bT", {{0x14, 0}}},
+      {"\x1b"
+       "f",
+       {{0x21, 0}}},
+      {"\x1b"
+       "c",
+       {{0x2e, 0}}},
+      {"\x1bn", {{0x31, 0}}},
+      {"\x1bN", {{0x31, 0}}},  // not taken as SS2: terminals never send it
+      {"\x1b"
+       "1",
+       {{0x78, 0}}},
+      {"\x1b"
+       "9",
+       {{0x80, 0}}},
+      {"\x1b"
+       "0",
+       {{0x81, 0}}},
+      {"\x1b-", {{0x82, 0}}},
+      {"\x1b=", {{0x83, 0}}},
+      {"\x1b!", {{0x78, 0}}},  // Alt+Shift+1 is still the 1 key's Alt code
+      {"\x1b;", {{0x27, 0}}},
+      {"\x1b/", {{0x35, 0}}},
+      {"\x1b ", {{0x39, ' '}}},
+      {"\x1b\x7f", {{0x0e, 0}}},  // Alt+Backspace, not Esc (which would quit)
+      {"\x1b\x0d", {{0x1c, 0}}},
+      {"\x1b\x09", {{0xa5, 0}}},
+  });
+}
+
+TEST(KeyDecoderAlt, EscThenAByteThatTakesNoAltIsEscAndThatByte) {
+  expect_decodes({
+      {"\x1b\x01", {kEsc, {0x1e, 0x01}}},
+      {"\x1b\x0e", {kEsc, {0x31, 0x0e}}},
+      {"\x1b\xc3\xa9", {kEsc, {0x00, 0x82}}},
+      {"\x1b\x1bx", {kEsc, {0x2d, 0}}},
+      {"\x1b\x1b\x1b[A", {kEsc, {0x98, 0}}},
+  });
+}
+
+TEST(KeyDecoderTerminals, XtermAndVteNormalCursorMode) {
+  expect_decodes({
+      {"\x1b[A", {kUp}},         {"\x1b[B", {kDown}},       {"\x1b[C", {kRight}},
+      {"\x1b[D", {kLeft}},       {"\x1b[H", {kHome}},       {"\x1b[F", {kEnd}},
+      {"\x1b[E", {{0x4c, 0}}},   {"\x1b[2~", {kIns}},       {"\x1b[3~", {kDel}},
+      {"\x1b[5~", {kPgUp}},      {"\x1b[6~", {kPgDn}},      {"\x1bOP", {{0x3b, 0}}},
+      {"\x1bOQ", {{0x3c, 0}}},   {"\x1bOR", {{0x3d, 0}}},   {"\x1bOS", {{0x3e, 0}}},
+      {"\x1b[15~", {{0x3f, 0}}}, {"\x1b[17~", {{0x40, 0}}}, {"\x1b[18~", {{0x41, 0}}},
+      {"\x1b[19~", {{0x42, 0}}}, {"\x1b[20~", {{0x43, 0}}}, {"\x1b[21~", {{0x44, 0}}},
+      {"\x1b[23~", {{0x85, 0}}}, {"\x1b[24~", {{0x86, 0}}}, {"\x1b[Z", {{0x0f, 0}}},
+  });
+}
+
+TEST(KeyDecoderTerminals, ApplicationCursorAndKeypadModes) {
+  expect_decodes({
+      {"\x1bOA", {kUp}},
+      {"\x1bOB", {kDown}},
+      {"\x1bOC", {kRight}},
+      {"\x1bOD", {kLeft}},
+      {"\x1bOH", {kHome}},
+      {"\x1bOF", {kEnd}},
+      {"\x1bOM", {kEnter}},
+      {"\x1bOp", {{0x0b, '0'}}},  // keypad digits are the top-row digits in either mode
+      {"\x1bOq", {{0x02, '1'}}},
+      {"\x1bOy", {{0x0a, '9'}}},
+      {"\x1bOn", {{0x34, '.'}}},
+      {"\x1bOk", {{0x0d, '+'}}},
+      {"\x1bOm", {{0x0c, '-'}}},
+      {"\x1bOj", {{0x09, '*'}}},
+      {"\x1bOo", {{0x35, '/'}}},
+  });
+}
+
+TEST(KeyDecoderTerminals, XtermModifiersGivePcCombinationCodes) {
+  expect_decodes({
+      {"\x1b[1;2A", {kUp}},  // Shift with a cursor key is the plain key
+      {"\x1b[1;2H", {kHome}},      {"\x1b[3;2~", {kDel}},       {"\x1b[1;5A", {{0x8d, 0}}},
+      {"\x1b[1;5B", {{0x91, 0}}},  {"\x1b[1;5C", {{0x74, 0}}},  {"\x1b[1;5D", {{0x73, 0}}},
+      {"\x1b[1;5H", {{0x77, 0}}},  {"\x1b[1;5F", {{0x75, 0}}},  {"\x1b[5;5~", {{0x84, 0}}},
+      {"\x1b[6;5~", {{0x76, 0}}},  {"\x1b[2;5~", {{0x92, 0}}},  {"\x1b[3;5~", {{0x93, 0}}},
+      {"\x1b[1;3A", {{0x98, 0}}},  {"\x1b[1;3B", {{0xa0, 0}}},  {"\x1b[1;3C", {{0x9d, 0}}},
+      {"\x1b[1;3D", {{0x9b, 0}}},  {"\x1b[1;3H", {{0x97, 0}}},  {"\x1b[1;3F", {{0x9f, 0}}},
+      {"\x1b[5;3~", {{0x99, 0}}},  {"\x1b[6;3~", {{0xa1, 0}}},  {"\x1b[2;3~", {{0xa2, 0}}},
+      {"\x1b[3;3~", {{0xa3, 0}}},  {"\x1b[1;7A", {{0x98, 0}}},  // Ctrl+Alt: Alt wins
+      {"\x1b[1;9A", {{0x98, 0}}},                               // meta counts as Alt
+      {"\x1b[1;2P", {{0x54, 0}}},  {"\x1b[1;5P", {{0x5e, 0}}},  {"\x1b[1;3P", {{0x68, 0}}},
+      {"\x1b[1;6S", {{0x61, 0}}},  // Ctrl+Shift: Ctrl wins
+      {"\x1bO2P", {{0x54, 0}}},    // modifier inside SS3, as older terminals send it
+      {"\x1bO5A", {{0x8d, 0}}},    {"\x1b[15;2~", {{0x58, 0}}}, {"\x1b[21;2~", {{0x5d, 0}}},
+      {"\x1b[15;5~", {{0x62, 0}}}, {"\x1b[21;5~", {{0x67, 0}}}, {"\x1b[15;3~", {{0x6c, 0}}},
+      {"\x1b[21;3~", {{0x71, 0}}}, {"\x1b[23;2~", {{0x87, 0}}}, {"\x1b[24;2~", {{0x88, 0}}},
+      {"\x1b[23;5~", {{0x89, 0}}}, {"\x1b[24;5~", {{0x8a, 0}}}, {"\x1b[23;3~", {{0x8b, 0}}},
+      {"\x1b[24;3~", {{0x8c, 0}}},
+  });
+}
+
+TEST(KeyDecoderTerminals, Rxvt) {
+  expect_decodes({
+      {"\x1b[7~", {kHome}},
+      {"\x1b[8~", {kEnd}},
+      {"\x1b[11~", {{0x3b, 0}}},
+      {"\x1b[12~", {{0x3c, 0}}},
+      {"\x1b[13~", {{0x3d, 0}}},
+      {"\x1b[14~", {{0x3e, 0}}},
+      {"\x1b[a", {kUp}},  // shifted arrows
+      {"\x1b[b", {kDown}},
+      {"\x1b[c", {kRight}},
+      {"\x1b[d", {kLeft}},
+      {"\x1bOa", {{0x8d, 0}}},  // Ctrl arrows
+      {"\x1bOb", {{0x91, 0}}},
+      {"\x1bOc", {{0x74, 0}}},
+      {"\x1bOd", {{0x73, 0}}},
+      {"\x1b[2$", {kIns}},  // '$' Shift, '^' Ctrl, '@' Ctrl+Shift
+      {"\x1b[8$", {kEnd}},
+      {"\x1b[7^", {{0x77, 0}}},
+      {"\x1b[3^", {{0x93, 0}}},
+      {"\x1b[5^", {{0x84, 0}}},
+      {"\x1b[6^", {{0x76, 0}}},
+      {"\x1b[11^", {{0x5e, 0}}},
+      {"\x1b[21@", {{0x67, 0}}},
+      {"\x1b[23$", {{0x87, 0}}},
+      {"\x1b[24^", {{0x8a, 0}}},
+      {"\x1b[25~", {{0x56, 0}}},  // Shift+F3 .. Shift+F10
+      {"\x1b[26~", {{0x57, 0}}},
+      {"\x1b[28~", {{0x58, 0}}},
+      {"\x1b[29~", {{0x59, 0}}},
+      {"\x1b[31~", {{0x5a, 0}}},
+      {"\x1b[34~", {{0x5d, 0}}},
+      {"\x1b[25^", {{0x60, 0}}},
+      {"\x1b\x1b[A", {{0x98, 0}}},  // Alt sends ESC before the key's sequence
+      {"\x1b\x1b[5~", {{0x99, 0}}},
+      {"\x1b\x1bOd", {{0x9b, 0}}},
+      {"\x1b\x1b[11~", {{0x68, 0}}},
+  });
+}
+
+TEST(KeyDecoderTerminals, LinuxConsole) {
+  expect_decodes({
+      {"\x1b[[A", {{0x3b, 0}}},
+      {"\x1b[[B", {{0x3c, 0}}},
+      {"\x1b[[C", {{0x3d, 0}}},
+      {"\x1b[[D", {{0x3e, 0}}},
+      {"\x1b[[E", {{0x3f, 0}}},
+      {"\x1b[17~", {{0x40, 0}}},
+      {"\x1b[1~", {kHome}},
+      {"\x1b[4~", {kEnd}},
+      {"\x1b[G", {{0x4c, 0}}},
+      {"\x1b[A\x1b[B", {kUp, kDown}},
+  });
+}
+
+TEST(KeyDecoderTerminals, TmuxAndScreen) {
+  expect_decodes({
+      {"\x1b[1~", {kHome}},
+      {"\x1b[4~", {kEnd}},
+      {"\x1bOA", {kUp}},
+      {"\x1b[A", {kUp}},
+      {"\x1b[1;5D", {{0x73, 0}}},
+      {"\x1bOP", {{0x3b, 0}}},
+      {"\x1b[1;2P", {{0x54, 0}}},
+      {"\x1b[5~\x1b[6~q", {kPgUp, kPgDn, {0x10, 'q'}}},
+      {"\x1bt\x1bOB", {{0x14, 0}, kDown}},
+  });
+}
+
+// Each sequence is consumed whole: nothing comes of it, and the probe typed after it
+// comes out as itself.
+TEST(KeyDecoderUnknown, CompleteUnknownSequencesAreDroppedWhole) {
+  const std::vector<std::string_view> sequences = {
+      "\x1b[I",              // focus in
+      "\x1b[O",              // focus out
+      "\x1b[200~",           // paste start
+      "\x1b[201~",           // paste end
+      "\x1b[M !!",           // X10 mouse report
+      "\x1b[M\xff\x80\x1b",  // with raw bytes that would otherwise start keys
+      "\x1b[<0;12;5M",       // SGR mouse press
+      "\x1b[<0;12;5m",       // and release
+      "\x1b[32;10;5M",       // urxvt mouse
+      "\x1b[25;80R",         // a cursor position report
+      "\x1b[?1;2c",          // a device attributes reply
+      "\x1b[>0;1;0c",
+      "\x1b[?2026;2$y",  // a mode report: '$' is an intermediate here
+      "\x1b[99~",        // an unknown key number
+      "\x1b[1;2;3A",     // too many parameters
+      "\x1b[1:5A",       // sub-parameters
+      "\x1b[57376u",     // F13 in a keyboard protocol we do not switch on
+      "\x1b[27;5;9~",
+      "\x1b[ q",
+      "\x1b[x",
+      "\x1bOz",
+      "\x1b[[Z",
+  };
+  for (const std::string_view s : sequences) {
+    SCOPED_TRACE(shown(s));
+    KeyDecoder d;
+    d.feed(bytes(s), Millis{0});
+    d.feed(bytes("z"), Millis{1});
+    EXPECT_EQ(take_all(d, Millis{1}), Keys{kZ});
+    EXPECT_FALSE(d.deadline().has_value());
+  }
+}
+
+TEST(KeyDecoderUnknown, PastedTextBetweenTheMarkersIsTyped) {
+  EXPECT_EQ(decode_now("\x1b[200~ab\x1b[201~"), (Keys{{0x1e, 'a'}, {0x30, 'b'}}));
+}
+
+TEST(KeyDecoderUnknown, ABrokenSequenceIsDroppedAndTheByteThatBrokeItDecoded) {
+  expect_decodes({
+      {"\x1b[1;5\x1b[A", {kUp}},
+      {"\x1b[12\x0d", {kEnter}},
+      {"\x1bO5\x7f", {{0x0e, 0x08}}},
+      {"\x1b[[\x0d", {kEnter}},
+      {"\x1b[\x0d", {{0x1a, 0}, kEnter}},  // a bare ESC [ is Alt+[
+      {"\x1bO\x01", {{0x18, 0}, {0x1e, 0x01}}},
+  });
+}
+
+TEST(KeyDecoderUtf8, CharactersBecomeTheirCodePageByte) {
+  expect_decodes({
+      {"\xc3\xa9", {{0x00, 0x82}}},      // é
+      {"\xc3\xbc", {{0x00, 0x81}}},      // ü
+      {"\xc3\x89", {{0x00, 0x90}}},      // É
+      {"\xce\xb1", {{0x00, 0xe0}}},      // α
+      {"\xe2\x96\x91", {{0x00, 0xb0}}},  // ░
+      {"\xe2\x82\xac", {}},              // € is not in the code page
+      {"\xf0\x9f\x98\x80", {}},          // nor is an emoji
+      {"\xc2\x9b", {}},                  // U+009B, a C1 control, is no key
+      {"a\xc3\xa9z", {{0x1e, 'a'}, {0x00, 0x82}, kZ}},
+  });
+}
+
+TEST(KeyDecoderUtf8, MalformedBytesAreDroppedWithoutLosingWhatFollows) {
+  expect_decodes({
+      {"\x80z", {kZ}},                   // stray continuation
+      {"\xffz", {kZ}},                   // never in UTF-8
+      {"\xc3z", {kZ}},                   // lead without its continuation
+      {"\xe2\x82z", {kZ}},               // cut short
+      {"\xc0\xafz", {kZ}},               // overlong '/'
+      {"\xe0\x80\xafz", {kZ}},           // overlong, three bytes
+      {"\xed\xa0\x80z", {kZ}},           // a surrogate
+      {"\xf4\x90\x80\x80z", {kZ}},       // past U+10FFFF
+      {"\xc3\x1b[A", {kUp}},             // the sequence that cut it short survives
+      {"\xc3\xc3\xa9", {{0x00, 0x82}}},  // a lead that cuts a lead short starts afresh
+  });
+}
+
+TEST(KeyDecoderWait, ALoneEscIsEscOnceTheWaitHasPassed) {
+  const Millis t{1000};
+  KeyDecoder d;
+  EXPECT_FALSE(d.deadline().has_value());
+  d.feed(bytes("\x1b"), t);
+  EXPECT_EQ(d.deadline(), t + kWait);
+  EXPECT_FALSE(d.next(t).has_value());
+  EXPECT_FALSE(d.next(t + kWait - Millis{1}).has_value());
+  EXPECT_EQ(d.next(t + kWait), kEsc);
+  EXPECT_FALSE(d.deadline().has_value());
+  EXPECT_FALSE(d.next(t + kWait).has_value());
+}
+
+TEST(KeyDecoderWait, AKeyJustInsideTheWaitIsAltJustOutsideItIsEscThenTheKey) {
+  const Millis t{500};
+  {
+    KeyDecoder d;
+    d.feed(bytes("\x1b"), t);
+    d.feed(bytes("t"), t + kWait - Millis{1});
+    EXPECT_EQ(take_all(d, t + kWait - Millis{1}), (Keys{{0x14, 0}}));
+  }
+  {
+    // The caller has not asked for keys in between: the ESC still counts as stalled.
+    KeyDecoder d;
+    d.feed(bytes("\x1b"), t);
+    d.feed(bytes("t"), t + kWait);
+    EXPECT_EQ(take_all(d, t + kWait), (Keys{kEsc, {0x14, 't'}}));
+  }
+}
+
+TEST(KeyDecoderWait, EscEscIsTwoEscsAfterTheWait) {
+  KeyDecoder d;
+  d.feed(bytes("\x1b\x1b"), Millis{0});
+  EXPECT_EQ(take_all(d, kWait - Millis{1}), Keys{});
+  EXPECT_EQ(take_all(d, kWait), (Keys{kEsc, kEsc}));
+}
+
+TEST(KeyDecoderWait, HeldEscKeyGivesAnEscForEveryByte) {
+  KeyDecoder d;
+  d.feed(bytes(std::string(50, '\x1b')), Millis{0});
+  const Keys at_once = take_all(d, Millis{0});
+  const Keys later = take_all(d, kWait);
+  EXPECT_EQ(at_once.size() + later.size(), 50u);
+  EXPECT_EQ(later, (Keys{kEsc, kEsc}));  // the last two wait: ESC ESC may start an Alt key
+}
+
+TEST(KeyDecoderWait, StalledSequencesAreSettled) {
+  struct Stall {
+    std::string_view bytes;
+    Keys keys;
+  };
+  const std::vector<Stall> stalls = {
+      {"\x1b[1;5", {}},  // an unfinished sequence is dropped whole
+      {"\x1b[<0;12", {}},     {"\x1b[M!", {}},
+      {"\x1b[[", {}},         {"\x1b[", {{0x1a, 0}}},  // the bare introducers are Alt keys
+      {"\x1bO", {{0x18, 0}}}, {"\x1b\x1b[", {kEsc, {0x1a, 0}}},
+      {"\xe2\x82", {}},       {"t\x1b[1", {{0x14, 't'}}},
+  };
+  for (const Stall& s : stalls) {
+    SCOPED_TRACE(shown(s.bytes));
+    KeyDecoder d;
+    d.feed(bytes(s.bytes), Millis{0});
+    EXPECT_EQ(d.deadline(), kWait);
+    const Keys early = take_all(d, kWait - Millis{1});
+    Keys all = early;
+    for (const Key& k : take_all(d, kWait)) all.push_back(k);
+    EXPECT_EQ(all, s.keys);
+    EXPECT_FALSE(d.deadline().has_value());
+    d.feed(bytes("z"), kWait + Millis{5});
+    EXPECT_EQ(take_all(d, kWait + Millis{5}), Keys{kZ});
+  }
+}
+
+TEST(KeyDecoderWait, TheWaitRunsFromTheLatestByte) {
+  // Bytes 20 ms apart: the whole key takes longer than the wait but never stalls.
+  KeyDecoder d;
+  const std::string_view key = "\x1b[1;5A";
+  Millis t{0};
+  for (std::size_t i = 0; i < key.size(); ++i, t += Millis{20}) {
+    d.feed(bytes(key.substr(i, 1)), t);
+    EXPECT_EQ(d.deadline(), i + 1 < key.size() ? std::optional(t + kWait) : std::nullopt);
+    if (i + 1 < key.size()) {
+      EXPECT_FALSE(d.next(t + Millis{19}).has_value());
+    }
+  }
+  EXPECT_EQ(take_all(d, t), (Keys{{0x8d, 0}}));
+}
+
+TEST(KeyDecoderSplits, KeysSplitAcrossReadsDecodeTheSame) {
+  const std::vector<Case> cases = {
+      {"\x1b[A", {kUp}},           {"\x1bOP", {{0x3b, 0}}},
+      {"\x1b[1;5C", {{0x74, 0}}},  {"\x1b[24;3~", {{0x8c, 0}}},
+      {"\x1b[[C", {{0x3d, 0}}},    {"\x1b[2$", {kIns}},
+      {"\x1b\x1b[B", {{0xa0, 0}}}, {"\x1b[M !!z", {kZ}},
+      {"\x1bn", {{0x31, 0}}},      {"\xe2\x96\x91", {{0x00, 0xb0}}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      SCOPED_TRACE(shown(c.bytes.substr(0, cut)) + " | " + shown(c.bytes.substr(cut)));
+      KeyDecoder d;
+      d.feed(bytes(c.bytes.substr(0, cut)), Millis{100});
+      Keys got = take_all(d, Millis{100});
+      d.feed(bytes(c.bytes.substr(cut)), Millis{100} + kWait - Millis{1});
+      for (const Key& k : take_all(d, Millis{100} + kWait - Millis{1})) got.push_back(k);
+      EXPECT_EQ(got, c.keys);
+      EXPECT_FALSE(d.deadline().has_value());
+    }
+  }
+}
+
+TEST(KeyDecoderFloods, OverLongSequencesAreSwallowedWhole) {
+  std::string params;
+  for (int i = 0; i < 1000; ++i) params += "1;";
+  struct Flood {
+    std::string bytes;
+    Keys keys;
+  };
+  const std::vector<Flood> cases = {
+      {"\x1b[" + params + "A" + "z", {kZ}},
+      {"\x1b[" + params + "\x0d", {kEnter}},  // a control byte ends it and counts
+      {"\x1bO" + params + "Pz", {kZ}},
+      {"\x1b[<" + params + "M\x1b[B", {kDown}},
+  };
+  for (const Flood& c : cases) {
+    SCOPED_TRACE(shown(c.bytes.substr(0, 8)));
+    // In one read, and in reads of three bytes: the same either way.
+    EXPECT_EQ(decode_now(c.bytes), c.keys);
+    KeyDecoder d;
+    Keys got;
+    for (std::size_t at = 0; at < c.bytes.size(); at += 3) {
+      d.feed(bytes(c.bytes.substr(at, 3)), Millis{0});
+      for (const Key& k : take_all(d, Millis{0})) got.push_back(k);
+    }
+    EXPECT_EQ(got, c.keys);
+    EXPECT_FALSE(d.deadline().has_value());
+  }
+}
+
+TEST(KeyDecoderFloods, SwallowingEndsWhenTheInputStalls) {
+  KeyDecoder d;
+  d.feed(bytes("\x1b[" + std::string(100, '5')), Millis{0});
+  EXPECT_EQ(take_all(d, kWait), Keys{});
+  EXPECT_FALSE(d.deadline().has_value());
+  d.feed(bytes("5z"), kWait + Millis{1});  // typed later: these are keys again
+  EXPECT_EQ(take_all(d, kWait + Millis{1}), (Keys{{0x06, '5'}, kZ}));
+}
+
+TEST(KeyDecoderFloods, GarbageBytesGiveNoKeysAndLeaveTheNextKeyIntact) {
+  std::string garbage;
+  for (int i = 0; i < 3000; ++i) garbage += static_cast<char>(0x80 + i % 64);  // continuations
+  garbage += std::string(500, '\xff');
+  EXPECT_EQ(decode_now(garbage + "\x1b[Az"), (Keys{kUp, kZ}));
+}
+
+// Random streams, biased toward the bytes that make up sequences.
+std::string random_stream(std::mt19937& rng, std::size_t length) {
+  static constexpr std::string_view kSequenceBytes =
+      "\x1b\x1b\x1b[[O;;0123456789~$^@ABCDHFPMRSabcdjpu<?\xc3\xe2\x82\xa9";
+  std::uniform_int_distribution<int> pick(0, 9);
+  std::uniform_int_distribution<std::size_t> from_set(0, kSequenceBytes.size() - 1);
+  std::uniform_int_distribution<int> any_byte(0, 255);
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) {
+    out += pick(rng) < 7 ? kSequenceBytes[from_set(rng)] : static_cast<char>(any_byte(rng));
+  }
+  return out;
+}
+
+TEST(KeyDecoderProperties, RandomStreamsNeverHangAndAlwaysDrain) {
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 300; ++round) {
+    const std::string stream = random_stream(rng, rng() % 400);
+    SCOPED_TRACE("round " + std::to_string(round));
+    KeyDecoder d;
+    Millis now{0};
+    std::size_t keys = 0;
+    for (std::size_t at = 0; at < stream.size();) {
+      const std::size_t chunk = 1 + rng() % 8;
+      d.feed(bytes(std::string_view(stream).substr(at, chunk)), now);
+      at += chunk;
+      now += Millis{static_cast<int>(rng() % 45)};  // on either side of the wait
+      keys += take_all(d, now).size();
+      if (const auto due = d.deadline()) {
+        ASSERT_GT(*due, now);  // else it would be settled by now
+      }
+    }
+    if (const auto due = d.deadline()) {
+      now = *due;
+      keys += take_all(d, now).size();
+    }
+    EXPECT_FALSE(d.deadline().has_value());
+    EXPECT_LE(keys, stream.size());  // every key consumes at least one byte
+    // Nothing is left half-decoded: the next key comes out as itself.
+    d.feed(bytes("z"), now + Millis{1});
+    EXPECT_EQ(take_all(d, now + Millis{1}), Keys{kZ});
+  }
+}
+
+TEST(KeyDecoderProperties, HowTheBytesAreSplitIntoReadsDoesNotMatter) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    const std::string stream = random_stream(rng, rng() % 300);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + shown(stream));
+    KeyDecoder whole;
+    whole.feed(bytes(stream), Millis{0});
+    Keys expected = take_all(whole, Millis{0});
+    for (const Key& k : take_all(whole, kWait)) expected.push_back(k);
+
+    KeyDecoder split;
+    Keys got;
+    for (std::size_t at = 0; at < stream.size();) {
+      const std::size_t chunk = 1 + rng() % 6;
+      split.feed(bytes(std::string_view(stream).substr(at, chunk)), Millis{0});
+      at += chunk;
+      for (const Key& k : take_all(split, Millis{0})) got.push_back(k);
+    }
+    for (const Key& k : take_all(split, kWait)) got.push_back(k);
+    ASSERT_EQ(got, expected);
+  }
+}
+
+}  // namespace
+}  // namespace console
