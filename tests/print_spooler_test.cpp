@@ -1,0 +1,307 @@
+// The order form printed through "LPT1" to a real print spooler: a private CUPS scheduler.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/device_file_service.h"
+#include "document/image.h"
+#include "programs/images.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kInstallHint =
+    "; the print spooler test needs cups-daemon, cups-client and cups-filters "
+    "(scripts/test-deps.sh installs them)";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::optional<fs::path> find_tool(const std::string& name) {
+  std::string dirs = "/usr/sbin:/sbin:/usr/bin:/bin";
+  if (const char* path = std::getenv("PATH")) dirs = std::string(path) + ":" + dirs;
+  std::size_t start = 0;
+  while (start < dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+    if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Starts a program with its output in `log`; no shell is involved.
+std::optional<pid_t> start(const std::vector<std::string>& args, const fs::path& log) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid;
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return std::nullopt;
+  return pid;
+}
+
+// Waits for the child until the deadline; its exit status, or nullopt if it still runs.
+std::optional<int> wait_for(pid_t pid, Clock::time_point deadline) {
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done < 0 && errno != EINTR) return -1;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+void stop(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  if (!wait_for(pid, Clock::now() + 5s)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
+bool accepts(const fs::path& socket_path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socket_path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A printer that takes any bytes and prints them as they come, as a printer on a
+// port does. The text filters of cups-filters take UTF-8 only and would refuse the
+// form's code page 437 characters, so the one filter is a copy of our own.
+constexpr const char* kPassThroughPpd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "PASSTHRU.PPD"
+*Manufacturer: "Generic"
+*Product: "(Byte Printer)"
+*ModelName: "Generic Byte Printer"
+*ShortNickName: "Generic Byte Printer"
+*NickName: "Generic Byte Printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter: "text/plain 0 passthrough"
+*cupsFilter: "application/octet-stream 0 passthrough"
+*OpenUI *PageSize: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: ""
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: ""
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "18 36 577 806"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+)ppd";
+
+// A filter gets the job file as its sixth argument, or the job on its input.
+constexpr const char* kPassThroughFilter =
+    "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n";
+
+// A scheduler of our own in a temporary folder, listening on a socket there, with a
+// default queue "TXT" that writes what it prints to the file `out` unchanged. The system's
+// scheduler and queues are never touched.
+class PrintSpoolerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int port = 0; port < 3; ++port) {
+      if (fs::exists("/dev/lp" + std::to_string(port))) {
+        GTEST_SKIP() << "this machine has a printer port, which LPT1 would print on";
+      }
+    }
+    const auto cupsd = find_tool("cupsd");
+    lpadmin_ = find_tool("lpadmin");
+    lpstat_ = find_tool("lpstat");
+    ASSERT_TRUE(cupsd) << "cupsd not found" << kInstallHint;
+    ASSERT_TRUE(lpadmin_) << "lpadmin not found" << kInstallHint;
+    ASSERT_TRUE(lpstat_) << "lpstat not found" << kInstallHint;
+    ASSERT_TRUE(find_tool("lp") || find_tool("lpr")) << "neither lp nor lpr found" << kInstallHint;
+    std::optional<fs::path> server_bin;
+    for (const char* dir : {"/usr/lib/cups", "/usr/libexec/cups"}) {
+      if (fs::exists(fs::path(dir) / "daemon/cups-exec")) server_bin = dir;
+    }
+    ASSERT_TRUE(server_bin) << "the scheduler's cups-exec helper not found" << kInstallHint;
+
+    std::string pattern = "/tmp/spooler-test-XXXXXX";  // short: socket paths are limited
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    // Filters run as the spooler's own user, who must reach the filter folder.
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    for (const char* dir : {"spool", "cache", "state", "log", "tmp", "bin", "bin/filter"}) {
+      fs::create_directory(root_ / dir);
+    }
+    // The scheduler's programs, with our filter as the only one.
+    for (const char* dir : {"daemon", "backend", "notifier"}) {
+      fs::create_directory_symlink(*server_bin / dir, root_ / "bin" / dir);
+    }
+    const fs::path filter = root_ / "bin/filter/passthrough";
+    std::ofstream(filter) << kPassThroughFilter;
+    fs::permissions(filter, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    socket_ = root_ / "cups.sock";
+    std::ofstream(root_ / "cupsd.conf") << "Listen " << socket_.string() << "\n"
+                                        << "LogLevel warn\nWebInterface No\nBrowsing No\n"
+                                        << "DefaultAuthType None\n"
+                                        << "<Location />\n  Order allow,deny\n  Allow all\n"
+                                        << "</Location>\n";
+    std::ofstream(root_ / "cups-files.conf")
+        << "ServerRoot " << root_.string() << "\nServerBin " << (root_ / "bin").string()
+        << "\nRequestRoot " << (root_ / "spool").string() << "\nCacheDir "
+        << (root_ / "cache").string() << "\nStateDir " << (root_ / "state").string() << "\nTempDir "
+        << (root_ / "tmp").string() << "\nErrorLog " << (root_ / "log/error_log").string()
+        << "\nAccessLog " << (root_ / "log/access_log").string() << "\nPageLog "
+        << (root_ / "log/page_log").string() << "\nFileDevice Yes\n";
+    std::ofstream(root_ / "bytes.ppd") << kPassThroughPpd;
+
+    // lp and the tools find the scheduler through CUPS_SERVER; a user default queue
+    // or LPDEST/PRINTER from outside must not redirect the job.
+    for (const char* name : {"CUPS_SERVER", "LPDEST", "PRINTER", "HOME"}) {
+      if (const char* value = std::getenv(name))
+        saved_env_.emplace_back(name, value);
+      else
+        saved_env_.emplace_back(name, std::nullopt);
+    }
+    setenv("CUPS_SERVER", socket_.c_str(), 1);
+    setenv("HOME", root_.c_str(), 1);
+    unsetenv("LPDEST");
+    unsetenv("PRINTER");
+
+    scheduler_ = start({cupsd->string(), "-f", "-c", (root_ / "cupsd.conf").string(), "-s",
+                        (root_ / "cups-files.conf").string()},
+                       root_ / "log/cupsd.out");
+    ASSERT_TRUE(scheduler_) << "cupsd did not start";
+    const Clock::time_point deadline = Clock::now() + 10s;
+    while (!accepts(socket_)) {
+      ASSERT_FALSE(wait_for(*scheduler_, Clock::now()).has_value())
+          << "cupsd ended at start:\n"
+          << read_file(root_ / "log/cupsd.out") << read_file(root_ / "log/error_log");
+      ASSERT_LT(Clock::now(), deadline) << "cupsd does not listen on " << socket_;
+      std::this_thread::sleep_for(20ms);
+    }
+
+    run_ok({lpadmin_->string(), "-p", "TXT", "-v", "file://" + (root_ / "out").string(), "-E", "-P",
+            (root_ / "bytes.ppd").string()});
+    run_ok({lpadmin_->string(), "-d", "TXT"});
+  }
+
+  void TearDown() override {
+    if (scheduler_) stop(*scheduler_);
+    for (const auto& [name, value] : saved_env_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  // Runs a tool to its end; its output, or a failure with that output.
+  std::string run(const std::vector<std::string>& args, int* status) {
+    const fs::path log = root_ / "log/tool.out";
+    const auto pid = start(args, log);
+    *status = -1;
+    if (!pid) return "cannot start " + args[0];
+    const auto exited = wait_for(*pid, Clock::now() + 20s);
+    if (!exited) stop(*pid);
+    *status = exited.value_or(-1);
+    return read_file(log);
+  }
+  void run_ok(const std::vector<std::string>& args) {
+    int status;
+    const std::string output = run(args, &status);
+    ASSERT_EQ(status, 0) << args[0] << " " << args[1] << ":\n"
+                         << output << read_file(root_ / "log/error_log");
+  }
+
+  std::string completed_jobs() {
+    int status;
+    return run({lpstat_->string(), "-W", "completed", "-o", "TXT"}, &status);
+  }
+
+  fs::path root_;
+  fs::path socket_;
+  std::optional<fs::path> lpadmin_;
+  std::optional<fs::path> lpstat_;
+  std::optional<pid_t> scheduler_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+};
+
+TEST_F(PrintSpoolerTest, TheOrderFormPrintsThroughLpt1) {
+  const document::Image form(programs::purchase_image());
+  const std::string text(form.text().begin(), form.text().end());
+
+  console::DeviceFileService files;
+  const auto handle = files.create("LPT1");
+  ASSERT_TRUE(handle) << "LPT1 did not reach the spooler";
+  files.write(*handle, form.text());
+  files.close(*handle);
+  EXPECT_FALSE(fs::exists("LPT1")) << "a file was made instead of a print";
+
+  const Clock::time_point deadline = Clock::now() + 20s;
+  std::string jobs = completed_jobs();
+  while (jobs.find("TXT-") == std::string::npos || read_file(root_ / "out").empty()) {
+    ASSERT_LT(Clock::now(), deadline) << "no completed job; lpstat says:\n"
+                                      << jobs << read_file(root_ / "log/error_log");
+    std::this_thread::sleep_for(50ms);
+    jobs = completed_jobs();
+  }
+
+  // The printer receives the stored text byte for byte: CR LF, markup and the
+  // code page 437 characters as they are.
+  const std::string printed = read_file(root_ / "out");
+  EXPECT_EQ(printed.size(), text.size());
+  EXPECT_TRUE(printed == text) << "printed:\n" << printed;
+}
+
+}  // namespace
