@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -47,8 +46,10 @@ enum class Device { kNone, kPrinter1, kPrinter2, kPrinter3, kNul };
 Device device_of(std::string_view name) {
   if (name.ends_with(':')) name.remove_suffix(1);
   std::string word(name);
-  std::transform(word.begin(), word.end(), word.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  // ASCII letters only: the user's locale must not change which names are devices.
+  std::transform(word.begin(), word.end(), word.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
   if (word == "LPT1" || word == "PRN") return Device::kPrinter1;
   if (word == "LPT2") return Device::kPrinter2;
   if (word == "LPT3") return Device::kPrinter3;
