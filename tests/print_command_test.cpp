@@ -1,0 +1,295 @@
+// Print: the prompt, the order of the file calls, the bytes written and the kept field.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/image.h"
+#include "programs/images.h"
+#include "support/engine.h"
+#include "support/script_console.h"
+#include "viewer/command_loop.h"
+#include "viewer/commands.h"
+#include "viewer/screen_layout.h"
+
+namespace {
+
+using testing_support::Engine;
+using testing_support::ScriptConsole;
+using viewer::Reentry;
+namespace keys = testing_support::keys;
+using Keys = std::vector<console::Key>;
+
+const console::Key kT = keys::typed('t');
+
+Keys operator+(Keys a, const Keys& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Records each call with the handle it carries; create and open succeed as told.
+class RecordingFiles : public console::FileService {
+ public:
+  static constexpr Handle kCreated = 11;
+  static constexpr Handle kOpened = 12;
+
+  struct Call {
+    std::string op;
+    std::string name;   // create and open
+    Handle handle = 0;  // write and close
+    std::size_t bytes = 0;
+    friend bool operator==(const Call&, const Call&) = default;
+  };
+
+  std::optional<Handle> create(const std::string& name) override {
+    calls.push_back({"create", name});
+    return create_succeeds ? std::optional<Handle>(kCreated) : std::nullopt;
+  }
+  std::optional<Handle> open(const std::string& name) override {
+    calls.push_back({"open", name});
+    return open_succeeds ? std::optional<Handle>(kOpened) : std::nullopt;
+  }
+  void write(Handle handle, std::span<const std::uint8_t> bytes) override {
+    calls.push_back({"write", "", handle, bytes.size()});
+    written.insert(written.end(), bytes.begin(), bytes.end());
+  }
+  void close(Handle handle) override { calls.push_back({"close", "", handle}); }
+
+  bool create_succeeds = true;
+  bool open_succeeds = true;
+  std::vector<Call> calls;
+  std::vector<std::uint8_t> written;
+};
+
+// One viewer over an image, with the scripted console and the recording service.
+struct Viewer {
+  explicit Viewer(std::vector<std::uint8_t> image_bytes)
+      : bytes(std::move(image_bytes)), image(bytes), state(image, console, files) {}
+  explicit Viewer(std::span<const std::uint8_t> image_bytes)
+      : Viewer(std::vector<std::uint8_t>(image_bytes.begin(), image_bytes.end())) {}
+
+  // Runs the print command alone over the keys; the cursor starts off the field.
+  Reentry print(const Keys& ks) {
+    console.push(ks);
+    return viewer::print_document(state, 0);
+  }
+
+  struct Shot {
+    console::TextScreen screen;
+    viewer::View view;
+  };
+  // Runs the command loop over the keys; the screen and view at every wait for a key.
+  std::vector<Shot> session(const Keys& ks) {
+    std::vector<Shot> shots;
+    console.on_read = [&] { shots.push_back({console.screen(), state.view}); };
+    console.push(ks);
+    try {
+      viewer::run(state);
+    } catch (const console::InputClosed&) {
+    }
+    console.on_read = nullptr;
+    return shots;
+  }
+
+  std::vector<std::uint8_t> bytes;
+  document::Image image;
+  ScriptConsole console;
+  RecordingFiles files;
+  viewer::State state;
+};
+
+// Forty lines, some of them coloured and wider than the screen, so that paging and
+// moving right change the view.
+std::vector<std::uint8_t> fixture() {
+  std::string text = "~1EForty lines ~#1 with a label\n";
+  for (int k = 2; k <= 40; ++k) {
+    text += "line " + std::to_string(k) + " ~0Acoloured " + std::string(80, '.') + "\n";
+  }
+  return Engine::image_of(text);
+}
+
+std::string text_of(const document::Image& image) {
+  return {image.text().begin(), image.text().end()};
+}
+
+TEST(PrintCommand, PromptInTheClearedWindowAndTheFieldBehindIt) {
+  Viewer v(fixture());
+  v.state.attribute = 0x1E;  // the window clear and the prompt take the current attribute
+  v.state.device_field.cells[0] = 'P';
+  v.state.device_field.cells[1] = 'R';
+  v.state.device_field.cells[2] = 'N';
+  v.console.set_cursor({24, 79});
+  std::optional<console::TextScreen> shown;
+  v.console.on_read = [&] { shown = v.console.screen(); };
+  v.print({keys::kEnter});
+  ASSERT_TRUE(shown);
+  const console::TextScreen& s = *shown;
+
+  auto row = [&](int r, int from, int to) {
+    std::string out;
+    for (int c = from; c <= to; ++c) out += static_cast<char>(s.at(r, c).ch);
+    return out;
+  };
+  auto attrs_are = [&](int r, int from, int to, std::uint8_t attr) {
+    for (int c = from; c <= to; ++c) {
+      if (s.at(r, c).attr != attr) return false;
+    }
+    return true;
+  };
+  const std::string blank(80, ' ');
+  for (int c = 0; c < 79; ++c) {  // the credit row, written again
+    EXPECT_EQ(s.at(0, c), (console::Cell{viewer::kCreditText[c + 1], 0x0F})) << "column " << c;
+  }
+  EXPECT_EQ(row(1, 0, 79), blank);
+  EXPECT_EQ(row(2, 0, 79), blank);
+  EXPECT_EQ(row(3, 0, 79), "  If you want to print the file enter LPT1 or LPT2" + blank.substr(50));
+  EXPECT_EQ(row(4, 0, 79), blank);
+  EXPECT_EQ(row(5, 0, 8), "  ENTER: ");
+  EXPECT_EQ(row(5, 9, 72), "PRN" + std::string(61, ' '));
+  EXPECT_EQ(row(5, 73, 79), std::string(7, ' '));
+  for (int r = 6; r <= 23; ++r) EXPECT_EQ(row(r, 0, 79), blank) << "row " << r;
+  for (int r = 1; r <= 23; ++r) {
+    if (r == 5) continue;
+    EXPECT_TRUE(attrs_are(r, 0, 79, 0x1E)) << "row " << r;
+  }
+  EXPECT_TRUE(attrs_are(5, 0, 8, 0x1E));
+  EXPECT_TRUE(attrs_are(5, 9, 72, 0x70));
+  EXPECT_TRUE(attrs_are(5, 73, 79, 0x1E));
+  EXPECT_EQ(s.cursor(), (console::Position{5, 9}));
+}
+
+TEST(PrintCommand, FileCallsInOrder) {
+  using Call = RecordingFiles::Call;
+  const Viewer probe(fixture());
+  const std::size_t n = probe.image.text_length();
+  struct Case {
+    std::string typed;
+    bool create_succeeds;
+    bool open_succeeds;
+    std::vector<Call> calls;
+  };
+  const Case cases[] = {
+      {"out.txt", true, true, {{"create", "out.txt"}, {"write", "", 11, n}, {"close", "", 11}}},
+      {"out.txt",
+       false,
+       true,
+       {{"create", "out.txt"}, {"open", "out.txt"}, {"write", "", 12, n}, {"close", "", 12}}},
+      {"LPT1", false, false, {{"create", "LPT1"}, {"open", "LPT1"}}},
+      {"", false, false, {{"create", ""}, {"open", ""}}},  // an empty name is passed on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.typed + "\" create " + std::to_string(c.create_succeeds) + " open " +
+                 std::to_string(c.open_succeeds));
+    Viewer v(fixture());
+    v.files.create_succeeds = c.create_succeeds;
+    v.files.open_succeeds = c.open_succeeds;
+    EXPECT_EQ(v.print(keys::text(c.typed) + Keys{keys::kEnter}), Reentry::kFullRedraw);
+    EXPECT_EQ(v.files.calls, c.calls);
+    EXPECT_EQ(v.files.written.empty(), c.calls.size() <= 2);
+    EXPECT_EQ(v.state.device_field.text(), c.typed);
+  }
+}
+
+TEST(PrintCommand, EscMakesNoCallAndEmptiesTheField) {
+  Viewer v(fixture());
+  v.state.device_field.cells[0] = 'X';
+  EXPECT_EQ(v.print(keys::text("LPT1") + Keys{keys::kEsc}), Reentry::kFullRedraw);
+  EXPECT_TRUE(v.files.calls.empty());
+  EXPECT_EQ(v.state.device_field.text(), "");
+}
+
+TEST(PrintCommand, NamesAreTheFieldTextAsEdited) {
+  struct Case {
+    Keys ks;
+    std::string name;
+  };
+  const Case cases[] = {
+      {keys::text("a") + Keys{keys::kRight, keys::kRight} + keys::text("b"), "a  b"},
+      {keys::text("LPT1") + Keys{keys::kRight}, "LPT1 "},  // a space Right left at the end
+      {Keys{keys::kRight, keys::kRight, keys::kLeft}, " "},
+      {keys::text(std::string(66, 'n')), std::string(64, 'n')},  // all 64 cells
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.name + "\"");
+    Viewer v(fixture());
+    v.print(c.ks + Keys{keys::kEnter});
+    ASSERT_FALSE(v.files.calls.empty());
+    EXPECT_EQ(v.files.calls[0], (RecordingFiles::Call{"create", c.name}));
+  }
+}
+
+TEST(PrintCommand, WritesTheStoredTextWhole) {
+  Viewer v(fixture());
+  v.print(keys::text("out") + Keys{keys::kEnter});
+  EXPECT_EQ(std::string(v.files.written.begin(), v.files.written.end()), text_of(v.image));
+}
+
+// Each of the command's endings leaves the view, the status row and the whole screen
+// as they were before T.
+TEST(PrintCommand, TheViewComesBackAsItWas) {
+  struct Case {
+    std::string what;
+    Keys ks;
+    bool create_succeeds;
+    bool open_succeeds;
+  };
+  const Case cases[] = {
+      {"Esc", keys::text("abc") + Keys{keys::kEsc}, true, true},
+      {"written", keys::text("abc") + Keys{keys::kEnter}, true, true},
+      {"opened", keys::text("abc") + Keys{keys::kEnter}, false, true},
+      {"both fail", keys::text("abc") + Keys{keys::kEnter}, false, false},
+      {"empty name", Keys{keys::kEnter}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Viewer v(fixture());
+    v.files.create_succeeds = c.create_succeeds;
+    v.files.open_succeeds = c.open_succeeds;
+    const auto shots = v.session(Keys{keys::kPgDn, keys::kRight, kT} + c.ks);
+    ASSERT_EQ(shots.size(), 4 + c.ks.size());
+    const auto& before = shots[2];  // waiting for T
+    const auto& after = shots.back();
+    EXPECT_NE(before.view, viewer::View{});
+    EXPECT_EQ(after.view, before.view);
+    EXPECT_TRUE(after.screen == before.screen);
+  }
+}
+
+TEST(PrintCommand, TThenEnterPrintsToTheSameNameAgain) {
+  Viewer v(fixture());
+  v.session(Keys{kT} + keys::text("copy.txt") + Keys{keys::kEnter, kT, keys::kEnter});
+  std::vector<std::string> created;
+  for (const auto& call : v.files.calls) {
+    if (call.op == "create") created.push_back(call.name);
+  }
+  EXPECT_EQ(created, (std::vector<std::string>{"copy.txt", "copy.txt"}));
+  EXPECT_EQ(v.files.written.size(), 2u * v.image.text_length());
+}
+
+// The two programs' documents go out exactly as stored, markup and all.
+TEST(PrintCommand, TheRealDocumentsWriteTheirWholeText) {
+  struct Case {
+    std::string program;
+    std::span<const std::uint8_t> image;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"catalog", programs::catalog_image(), 20309},
+      {"purchase", programs::purchase_image(), 7762},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    Viewer v(c.image);
+    v.print(keys::text("LPT1") + Keys{keys::kEnter});
+    const std::string written(v.files.written.begin(), v.files.written.end());
+    EXPECT_EQ(written.size(), c.length);
+    EXPECT_TRUE(written == text_of(v.image));
+    if (c.program == "catalog") {
+      EXPECT_EQ(written.substr(0, 5), "~07\r\n");
+      EXPECT_NE(written.find("~#1"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
