@@ -1,0 +1,109 @@
+// VGA attributes to SGR parameters in each colour mode, and the choice of the shortest change.
+#include "console/colour.h"
+
+#include <array>
+#include <string_view>
+
+namespace console {
+namespace {
+
+// VGA numbers colours blue-green-red from bit 0, ANSI red-green-blue: swap bits 0 and 2.
+constexpr std::array<int, 8> kAnsiIndex = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The 16 VGA colours as the VGA palette shows them; 6 is brown, not dark yellow.
+constexpr std::array<std::uint32_t, 16> kVgaRgb = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// One attribute as the terminal is told it: colour parameters and two flags.
+struct Rendition {
+  std::string foreground;
+  std::string background;
+  bool bold = false;
+  bool blink = false;
+};
+
+std::string rgb(std::string_view lead, std::uint32_t colour) {
+  return std::string(lead) + ";2;" + std::to_string(colour >> 16) + ";" +
+         std::to_string(colour >> 8 & 0xFF) + ";" + std::to_string(colour & 0xFF);
+}
+
+Rendition rendition(std::uint8_t attr, ColourMode mode) {
+  const int fg = attr & 0x0F;
+  const int bg = attr >> 4 & 0x07;
+  Rendition r;
+  r.blink = (attr & 0x80) != 0;
+  switch (mode) {
+    case ColourMode::kAnsi16:
+      r.foreground = std::to_string((fg & 8 ? 90 : 30) + kAnsiIndex[fg & 7]);
+      r.background = std::to_string(40 + kAnsiIndex[bg]);
+      break;
+    case ColourMode::kBoldBright:
+      r.foreground = std::to_string(30 + kAnsiIndex[fg & 7]);
+      r.background = std::to_string(40 + kAnsiIndex[bg]);
+      r.bold = (fg & 8) != 0;
+      break;
+    case ColourMode::kTrueColour:
+      r.foreground = rgb("38", kVgaRgb[fg]);
+      r.background = rgb("48", kVgaRgb[bg]);
+      break;
+  }
+  return r;
+}
+
+void add(std::string& params, std::string_view p) {
+  if (!params.empty()) params += ';';
+  params += p;
+}
+
+// Every parameter of `to`, as after a reset.
+std::string all_of(const Rendition& to) {
+  std::string params = to.foreground;
+  add(params, to.background);
+  if (to.bold) add(params, "1");
+  if (to.blink) add(params, "5");
+  return params;
+}
+
+bool starts_with_ci(const char* s, std::string_view prefix) {
+  if (s == nullptr) return false;
+  for (const char c : prefix) {
+    if (*s == '\0' || (*s | 0x20) != c) return false;
+    ++s;
+  }
+  return true;
+}
+
+bool equals_ci(const char* s, std::string_view word) {
+  return starts_with_ci(s, word) && s[word.size()] == '\0';
+}
+
+}  // namespace
+
+ColourMode colour_mode_for(const char* term, const char* colorterm) {
+  if (equals_ci(colorterm, "truecolor") || equals_ci(colorterm, "24bit"))
+    return ColourMode::kTrueColour;
+  // "linux" and its variants (linux-16color, ...) are the kernel's console.
+  if (starts_with_ci(term, "linux")) return ColourMode::kBoldBright;
+  return ColourMode::kAnsi16;
+}
+
+std::string sgr_change(Pen from, std::uint8_t to, ColourMode mode) {
+  if (from == to) return {};
+  const Rendition target = rendition(to, mode);
+  std::string params = all_of(target);
+  if (from) {
+    const Rendition current = rendition(*from, mode);
+    std::string delta;
+    if (current.foreground != target.foreground) add(delta, target.foreground);
+    if (current.background != target.background) add(delta, target.background);
+    if (current.bold != target.bold) add(delta, target.bold ? "1" : "22");
+    if (current.blink != target.blink) add(delta, target.blink ? "5" : "25");
+    // Turning flags off costs more than starting over when the colours change too.
+    params = delta.size() <= params.size() + 2 ? delta : "0;" + params;
+  }
+  return "\x1b[" + params + "m";
+}
+
+}  // namespace console

@@ -1,0 +1,28 @@
+// VGA text attributes as SGR sequences: the colour modes and the shortest change between two pens.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace console {
+
+enum class ColourMode {
+  kAnsi16,      // 30-37 and 90-97 foregrounds, 40-47 backgrounds
+  kBoldBright,  // the Linux console: 30-37 foregrounds, bright ones through bold
+  kTrueColour,  // the exact VGA palette through 38;2 and 48;2
+};
+
+// The colour mode for a terminal from its TERM and COLORTERM values (either may be null).
+ColourMode colour_mode_for(const char* term, const char* colorterm);
+
+// What the terminal draws new characters in: an attribute, or nothing for its
+// default colours (after SGR 0).
+using Pen = std::optional<std::uint8_t>;
+
+// The shortest SGR sequence that takes the pen from `from` to attribute `to`: either
+// only the parameters that differ, or a reset followed by all of them. Empty when
+// `from` already is `to`. The background's top bit is blink, never a bright background.
+std::string sgr_change(Pen from, std::uint8_t to, ColourMode mode);
+
+}  // namespace console

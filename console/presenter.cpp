@@ -1,0 +1,318 @@
+// The presenter's frames: full paints, diffs against the terminal model, scrolls and the notice.
+#include "console/presenter.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "console/cp437.h"
+
+namespace console {
+namespace {
+
+constexpr std::string_view kSyncBegin = "\x1b[?2026h";  // synchronized update: hold the display
+constexpr std::string_view kSyncEnd = "\x1b[?2026l";
+// Autowrap off (writing the last column must never scroll), default colours, erase all:
+// erasing in default colours because tmux and kitty erase to the default background.
+constexpr std::string_view kEraseAll = "\x1b[?7l\x1b[m\x1b[2J";
+constexpr Rect kTextWindow{1, 0, 23, kColumns - 1};
+
+// CSI with one count that defaults to 1: CUU, CUD, CUF, CUB.
+std::string csi_count(int n, char final) {
+  return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+}
+
+// CUP to a zero-based row and column, with the parameters that default left out.
+std::string cup(int row, int column) {
+  if (column == 0) return row == 0 ? "\x1b[H" : "\x1b[" + std::to_string(row + 1) + "H";
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+bool scrolls_on_terminal(const ScrollHint& h) {
+  return h.rect == kTextWindow && h.lines >= 1 && h.lines < kTextWindow.bottom;
+}
+
+// Code points that a terminal would act on instead of showing.
+bool is_control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF;
+}
+
+std::array<char, 4> utf8(char32_t c, std::uint8_t& size) {
+  std::array<char, 4> b{};
+  if (c < 0x80) {
+    b[0] = static_cast<char>(c);
+    size = 1;
+  } else if (c < 0x800) {
+    b[0] = static_cast<char>(0xC0 | c >> 6);
+    b[1] = static_cast<char>(0x80 | (c & 0x3F));
+    size = 2;
+  } else if (c < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | c >> 12);
+    b[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    b[2] = static_cast<char>(0x80 | (c & 0x3F));
+    size = 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | c >> 18);
+    b[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    b[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    b[3] = static_cast<char>(0x80 | (c & 0x3F));
+    size = 4;
+  }
+  return b;
+}
+
+}  // namespace
+
+GlyphMode glyph_mode_for(std::string_view name) {
+  std::string folded;
+  for (const char c : name)
+    if (c != '-' && c != '_') folded += static_cast<char>(c | 0x20);
+  return folded.find("utf8") != std::string::npos ? GlyphMode::kUtf8 : GlyphMode::kAscii;
+}
+
+// Writes one frame's changes into `out` and keeps `terminal` what the terminal will
+// show once it has read them.
+class Presenter::FrameWriter {
+ public:
+  FrameWriter(const Presenter& p, TerminalState& terminal, std::string& out)
+      : p_(p), t_(terminal), out_(out), first_(p.first_row()) {}
+
+  bool drew() const { return drew_; }
+
+  // The text-window scrolls among the hints, as index (IND) at the bottom margin or
+  // reverse index (RI) at the top one of a scroll region (DECSTBM) over the window.
+  // IND and RI are VT100: the Linux console has no SU and SD.
+  void scroll(const std::vector<ScrollHint>& hints) {
+    const int top = kTextWindow.top - first_;
+    const int bottom = kTextWindow.bottom - first_;
+    bool begun = false;
+    for (const ScrollHint& h : hints) {
+      if (!scrolls_on_terminal(h)) continue;
+      if (!begun) {
+        // The region spans the terminal's full width and many terminals fill the row it
+        // brings in with the current background: beyond column 80 that must be the default.
+        if (p_.size_.columns > kColumns && t_.pen) {
+          out_ += "\x1b[m";
+          t_.pen.reset();
+        }
+        out_ += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+        t_.cursor.reset();  // DECSTBM homes the cursor
+        begun = true;
+      }
+      const int row = h.up ? bottom : top;
+      if (!t_.cursor || t_.cursor->row != row) {
+        out_ += cup(row, 0);
+        t_.cursor = Position{row, 0};
+      }
+      for (int k = 0; k < h.lines; ++k)
+        out_ += h.up ? "\x1b"
+                       "D"
+                     : "\x1b"
+                       "M";
+      shift_model(h);
+    }
+    if (!begun) return;
+    out_ += "\x1b[r";
+    t_.cursor.reset();
+    drew_ = true;
+  }
+
+  void paint(const TextScreen& s) {
+    for (int r = first_; r < kRows; ++r) {
+      for (int c = 0; c < kColumns; ++c) {
+        if (t_.cells[r][c] == shown(s.at(r, c))) continue;
+        move_to(r - first_, c, s);
+        put(s.at(r, c), r, c);
+      }
+    }
+  }
+
+  void place_cursor(const TextScreen& s) {
+    const int row = std::clamp(s.cursor().row, first_, kRows - 1);
+    const int column = std::clamp(s.cursor().column, 0, kColumns - 1);
+    move_to(row - first_, column, s);
+  }
+
+ private:
+  Shown shown(const Cell& c) const { return {p_.glyphs_[c.ch].shown, c.attr, true}; }
+
+  void shift_model(const ScrollHint& h) {
+    auto& cells = t_.cells;
+    const int top = kTextWindow.top;
+    const int bottom = kTextWindow.bottom;
+    for (int k = 0; k <= bottom - top; ++k) {
+      const int row = h.up ? top + k : bottom - k;
+      const int source = h.up ? row + h.lines : row - h.lines;
+      // What the terminal fills a new row with varies; leave it unknown so it is painted.
+      cells[row] =
+          source >= top && source <= bottom ? cells[source] : std::array<Shown, kColumns>{};
+    }
+  }
+
+  // Writes a cell at the cursor; screen row r, column c.
+  void put(const Cell& cell, int r, int c) {
+    out_ += sgr_change(t_.pen, cell.attr, p_.colours_);
+    t_.pen = cell.attr;
+    const Glyph& g = p_.glyphs_[cell.ch];
+    out_.append(g.bytes.data(), g.size);
+    t_.cells[r][c] = shown(cell);
+    // At the last column the cursor's next place differs between terminals.
+    if (c + 1 < p_.size_.columns)
+      t_.cursor = Position{r - first_, c + 1};
+    else
+      t_.cursor.reset();
+    drew_ = true;
+  }
+
+  // Moves the cursor to a terminal row and column by the cheapest way: CUP, a relative
+  // move, or rewriting the unchanged cells between (cheaper for a gap of a few cells).
+  void move_to(int row, int column, const TextScreen& s) {
+    if (t_.cursor == Position{row, column}) return;
+    std::string best = cup(row, column);
+    const auto consider = [&best](std::string candidate) {
+      if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    if (t_.cursor) {
+      const Position at = *t_.cursor;
+      if (at.row == row) {
+        consider(column > at.column ? csi_count(column - at.column, 'C')
+                                    : csi_count(at.column - column, 'D'));
+      } else if (at.column == column) {
+        consider(row > at.row ? csi_count(row - at.row, 'B') : csi_count(at.row - row, 'A'));
+      }
+      if (at.row == row && column > at.column &&
+          rewrite_cost(at.column, column, row, s, best.size())) {
+        for (int c = at.column; c < column; ++c) put(s.at(row + first_, c), row + first_, c);
+        return;
+      }
+    }
+    out_ += best;
+    t_.cursor = Position{row, column};
+  }
+
+  // Whether rewriting columns [from, to) of a terminal row costs fewer than `limit`
+  // bytes; only cells the terminal already shows correctly may be rewritten.
+  bool rewrite_cost(int from, int to, int row, const TextScreen& s, std::size_t limit) const {
+    std::size_t cost = 0;
+    Pen pen = t_.pen;
+    for (int c = from; c < to; ++c) {
+      const Cell& cell = s.at(row + first_, c);
+      if (t_.cells[row + first_][c] != shown(cell)) return false;
+      cost += sgr_change(pen, cell.attr, p_.colours_).size() + p_.glyphs_[cell.ch].size;
+      pen = cell.attr;
+      if (cost >= limit) return false;
+    }
+    return true;
+  }
+
+  const Presenter& p_;
+  TerminalState& t_;
+  std::string& out_;
+  const int first_;
+  bool drew_ = false;
+};
+
+Presenter::Presenter(GlyphMode glyphs, ColourMode colours, TerminalSize size)
+    : colours_(colours), size_(size) {
+  for (int b = 0; b < 256; ++b) {
+    Glyph& g = glyphs_[b];
+    const auto byte = static_cast<std::uint8_t>(b);
+    if (glyphs == GlyphMode::kUtf8) {
+      const char32_t c = glyph(byte);
+      g.bytes = utf8(is_control(c) ? U'?' : c, g.size);
+    } else {
+      const char c = ascii_fallback(byte);
+      g.bytes[0] = c >= 0x20 && c < 0x7F ? c : '?';
+      g.size = 1;
+    }
+    // Bytes with the same glyph show the same: the diff need not tell them apart.
+    g.shown = byte;
+    for (int o = 0; o < b; ++o) {
+      if (glyphs_[o].size == g.size && glyphs_[o].bytes == g.bytes) {
+        g.shown = static_cast<std::uint8_t>(o);
+        break;
+      }
+    }
+  }
+}
+
+void Presenter::repaint_all() { repaint_ = true; }
+
+void Presenter::resize(TerminalSize size) {
+  if (size == size_) return;
+  size_ = size;
+  repaint_ = true;
+}
+
+void Presenter::note_scroll(const ScrollHint& hint) { hints_.push_back(hint); }
+
+int Presenter::first_row() const { return size_.rows == kRows - 1 ? 1 : 0; }
+
+bool Presenter::fits() const { return size_.rows >= kRows - 1 && size_.columns >= kColumns; }
+
+std::string Presenter::frame(const TextScreen& screen) {
+  std::vector<ScrollHint> hints;
+  hints.swap(hints_);
+  if (!fits()) {
+    if (notice_shown_ && !repaint_) return {};
+    notice_shown_ = true;
+    repaint_ = false;
+    terminal_ = TerminalState{};
+    return notice();
+  }
+  if (repaint_ || notice_shown_) {
+    repaint_ = false;
+    notice_shown_ = false;
+    TerminalState fresh;
+    std::string body(kEraseAll);
+    FrameWriter writer(*this, fresh, body);
+    writer.paint(screen);
+    writer.place_cursor(screen);
+    terminal_ = fresh;
+    return std::string(kSyncBegin) + body + std::string(kSyncEnd);
+  }
+
+  // The scroll is worth it when the frame it gives is shorter than repainting the rows.
+  TerminalState plain = terminal_;
+  std::string plain_body;
+  FrameWriter plain_writer(*this, plain, plain_body);
+  plain_writer.paint(screen);
+  plain_writer.place_cursor(screen);
+  bool drew = plain_writer.drew();
+  if (std::any_of(hints.begin(), hints.end(), scrolls_on_terminal)) {
+    TerminalState scrolled = terminal_;
+    std::string scrolled_body;
+    FrameWriter scrolled_writer(*this, scrolled, scrolled_body);
+    scrolled_writer.scroll(hints);
+    scrolled_writer.paint(screen);
+    scrolled_writer.place_cursor(screen);
+    if (scrolled_body.size() < plain_body.size()) {
+      plain = scrolled;
+      plain_body.swap(scrolled_body);
+      drew = true;
+    }
+  }
+  terminal_ = plain;
+  if (!drew) return plain_body;  // nothing or a cursor move: no update to hold back
+  return std::string(kSyncBegin) + plain_body + std::string(kSyncEnd);
+}
+
+// "Please enlarge the window to 80 x 25 (now 70 x 25)", word-wrapped to the terminal.
+std::string Presenter::notice() const {
+  std::string out = std::string(kSyncBegin) + std::string(kEraseAll);
+  if (size_.rows < 1 || size_.columns < 1) return out + std::string(kSyncEnd);
+  const std::string now =
+      "(now " + std::to_string(size_.columns) + " x " + std::to_string(size_.rows) + ")";
+  const std::string words[] = {"Please", "enlarge", "the", "window", "to", "80 x 25", now};
+  std::vector<std::string> lines(1);
+  for (const std::string& w : words) {
+    if (!lines.back().empty() && lines.back().size() + 1 + w.size() > std::size_t(size_.columns))
+      lines.emplace_back();
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += w;
+  }
+  for (int i = 0; i < static_cast<int>(lines.size()) && i < size_.rows; ++i)
+    out += cup(i, 0) + lines[i].substr(0, size_.columns);
+  return out + std::string(kSyncEnd);
+}
+
+}  // namespace console

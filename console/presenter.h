@@ -1,0 +1,105 @@
+// The presenter: the bytes that bring a terminal from what it shows to what the screen holds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/colour.h"
+#include "console/text_screen.h"
+
+namespace console {
+
+enum class GlyphMode {
+  kUtf8,   // the code page 437 glyphs as Unicode
+  kAscii,  // ASCII look-alikes for a terminal that cannot show UTF-8
+};
+
+// The glyph mode for a locale's character set name (nl_langinfo(CODESET)) or, when no
+// locale could be loaded, for the locale's name as the environment gives it.
+GlyphMode glyph_mode_for(std::string_view codeset_or_locale_name);
+
+struct TerminalSize {
+  int rows = kRows;
+  int columns = kColumns;
+  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+// A scroll the viewer made on the screen, so that the terminal can make it too.
+struct ScrollHint {
+  Rect rect;
+  int lines = 0;
+  bool up = true;  // rows move up: the terminal's scroll-up (index at the bottom)
+};
+
+// Hands the terminal back with its cursor where the last frame left it: autowrap on,
+// default colours, cursor shown.
+inline constexpr std::string_view kLeaveSequence = "\x1b[?7h\x1b[m\x1b[?25h";
+// The same from anywhere, even mid-frame (a signal): ends a frame's synchronized
+// update and scroll region, then goes to the bottom row and clears it for the shell.
+// Each sequence starts with ESC, which also cuts short a sequence left unfinished.
+inline constexpr std::string_view kAbortSequence =
+    "\x1b[?2026l\x1b[r\x1b[?7h\x1b[m\x1b[?25h\x1b[999;1H\x1b[K";
+
+// Keeps a model of what the terminal shows and, for each frame, makes the shortest
+// byte string it can that changes only what differs. Pure: no terminal I/O.
+//
+// Layout: the 80 x 25 screen sits at the terminal's top left. A terminal of exactly
+// 24 rows shows screen rows 1 to 24 (the credit row is hidden); one with fewer rows or
+// fewer than 80 columns shows only a notice asking for a larger window.
+class Presenter {
+ public:
+  Presenter(GlyphMode glyphs, ColourMode colours, TerminalSize size = {});
+
+  // The terminal no longer shows what the model says (first frame, another writer,
+  // a resumed job): the next frame erases and paints everything.
+  void repaint_all();
+  // A new terminal size; a different one repaints everything.
+  void resize(TerminalSize size);
+  TerminalSize size() const { return size_; }
+  // A scroll the screen made since the last frame.
+  void note_scroll(const ScrollHint& hint);
+
+  // The bytes that make the terminal show `screen` and its cursor. Empty when
+  // nothing changed; only a cursor move when only the cursor moved.
+  std::string frame(const TextScreen& screen);
+
+ private:
+  // What one terminal cell shows: a glyph class (the lowest byte with the same glyph)
+  // and an attribute; unknown cells are always repainted.
+  struct Shown {
+    std::uint8_t glyph = 0;
+    std::uint8_t attr = 0;
+    bool known = false;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  // The model of the terminal that a frame is written against.
+  struct TerminalState {
+    std::array<std::array<Shown, kColumns>, kRows> cells{};  // by screen row
+    std::optional<Position> cursor;                          // terminal row and column
+    Pen pen;
+  };
+  struct Glyph {
+    std::array<char, 4> bytes{};
+    std::uint8_t size = 0;
+    std::uint8_t shown = 0;  // glyph class
+  };
+  class FrameWriter;
+
+  int first_row() const;  // the screen row on the terminal's top row
+  bool fits() const;
+  std::string notice() const;
+
+  std::array<Glyph, 256> glyphs_;
+  ColourMode colours_;
+  TerminalSize size_;
+  bool repaint_ = true;
+  bool notice_shown_ = false;
+  TerminalState terminal_;
+  std::vector<ScrollHint> hints_;
+};
+
+}  // namespace console

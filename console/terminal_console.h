@@ -1,0 +1,76 @@
+// The real console: the screen presented on a terminal, keys read from it, raw mode held for the
+// run.
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/presenter.h"
+#include "console/terminal_signals.h"
+
+namespace console {
+
+// How to speak to the terminal, as the environment tells it.
+struct TerminalModes {
+  GlyphMode glyphs = GlyphMode::kUtf8;
+  ColourMode colours = ColourMode::kAnsi16;
+};
+
+// Glyphs from the locale's character set (LC_ALL, LC_CTYPE, LANG), colours from TERM
+// and COLORTERM. The process's own locale is left as it is.
+TerminalModes terminal_modes_from_environment();
+
+// Presents its TextScreen on the terminal just before it waits for a key, as one frame
+// in one write, and decodes the terminal's input into PC keys. While it lives the
+// terminal is in raw mode (no echo, no signal keys: Ctrl+C, Ctrl+T and the like are
+// keys) and the signal handlers of TerminalSignals are in.
+class TerminalConsole : public ScreenConsole {
+ public:
+  // Takes the terminal: keys from in_fd, frames to out_fd. Draws nothing until the
+  // first read_key. Throws std::system_error when in_fd is no terminal.
+  TerminalConsole(int in_fd, int out_fd, TerminalModes modes);
+  // finish(), if it has not run yet.
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  // As the screen's, and passed on so the terminal can scroll too.
+  void scroll_up(Rect r, int lines, std::uint8_t fill) override;
+  void scroll_down(Rect r, int lines, std::uint8_t fill) override;
+
+  // Presents the screen (unless keys are already waiting), then waits for a key
+  // without using any CPU. Throws InputClosed on end of input, a hang-up or a write
+  // error.
+  Key read_key() override;
+
+  // Something else wrote to the terminal: paint all of it at the next frame.
+  void repaint_all();
+
+  // Presents the last frame and hands the terminal back as it was, with the cursor
+  // where the screen has it and the screen's contents left on it. Runs once; never
+  // throws.
+  void finish();
+
+ private:
+  void present();
+  void write_all(std::string_view bytes);
+  void take_signals();
+  bool input_waiting() const;
+  void wait_for_input(std::optional<KeyDecoder::Millis> deadline);
+  TerminalSize terminal_size() const;
+
+  int in_fd_;
+  int out_fd_;
+  termios cooked_{};
+  termios raw_{};
+  Presenter presenter_;
+  KeyDecoder decoder_;
+  std::optional<TerminalSignals> signals_;
+  bool finished_ = false;
+};
+
+}  // namespace console

@@ -1,0 +1,41 @@
+// The signal handling while the viewer holds the terminal: restore it on every way out, wake the
+// key wait.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace console {
+
+// What signals asked of the key wait since it last looked.
+struct SignalEvents {
+  bool resized = false;    // SIGWINCH: read the terminal size again
+  bool continued = false;  // SIGCONT: take raw mode back and repaint everything
+};
+
+// Installs the handlers for as long as it lives (one at a time in a process):
+// - SIGWINCH and SIGCONT note the event and wake the key wait through a self-pipe;
+// - SIGTSTP restores the terminal, then stops the process;
+// - terminating and fatal signals restore the terminal, then take their previous
+//   action (normally: the process dies of the signal);
+// - SIGPIPE is caught and dropped, so a write to a closed pipe fails instead of killing
+//   (a handler, unlike SIG_IGN, is not passed on to programs started by exec).
+// A signal that was ignored when the handlers went in stays ignored (nohup, a
+// background job's SIGINT).
+class TerminalSignals {
+ public:
+  // "Restore the terminal" means: write `restore_bytes` to out_fd, then put `cooked` on
+  // tty_fd. restore_bytes must stay valid while the handlers are in.
+  TerminalSignals(int tty_fd, int out_fd, const termios& cooked, std::string_view restore_bytes);
+  ~TerminalSignals();
+  TerminalSignals(const TerminalSignals&) = delete;
+  TerminalSignals& operator=(const TerminalSignals&) = delete;
+
+  // Readable while events are waiting; poll it beside the terminal.
+  int wake_fd() const;
+  // The events since the last call; empties the self-pipe.
+  SignalEvents take();
+};
+
+}  // namespace console

@@ -1,0 +1,635 @@
+// The presenter's frames: byte-exact small changes and scrolls, layouts, and replay into a model
+// terminal.
+#include "console/presenter.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <cwchar>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace {
+
+using console::Cell;
+using console::GlyphMode;
+using console::Position;
+using console::Presenter;
+using console::Rect;
+using console::ScrollHint;
+using console::TerminalSize;
+using console::TextScreen;
+
+constexpr std::string_view kBegin = "\x1b[?2026h";
+constexpr std::string_view kEnd = "\x1b[?2026l";
+constexpr Rect kWindow{1, 0, 23, 79};
+
+std::string framed(std::string_view body) {
+  return std::string(kBegin) + std::string(body) + std::string(kEnd);
+}
+
+// A terminal that knows only what the presenter may send (ANSI colours, no bold) and
+// fails the test on anything else: a raw control byte, an unknown sequence, printing
+// with autowrap on, erasing in colours other than the default.
+class ModelTerminal {
+ public:
+  struct Shown {
+    char32_t ch = 0;  // 0: erased
+    int attr = -1;    // -1: default colours
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+
+  ModelTerminal(int rows, int columns) { resize(rows, columns); }
+
+  // Keeps what overlaps and fills the rest with junk, as a terminal that reflows might.
+  void resize(int rows, int columns) {
+    std::vector<Shown> cells(rows * columns, Shown{U'#', 0x4E});
+    for (int r = 0; r < std::min(rows, rows_); ++r)
+      for (int c = 0; c < std::min(columns, columns_); ++c) cells[r * columns + c] = at(r, c);
+    rows_ = rows;
+    columns_ = columns;
+    cells_ = std::move(cells);
+    bottom_ = rows - 1;
+    row_ = std::min(row_, rows - 1);
+    column_ = std::min(column_, columns - 1);
+  }
+
+  void feed(std::string_view bytes) {
+    for (const char ch : bytes) step(static_cast<unsigned char>(ch));
+    EXPECT_EQ(state_, kGround) << "frame ends inside a sequence";
+    EXPECT_EQ(need_, 0) << "frame ends inside a UTF-8 character";
+    EXPECT_FALSE(held_) << "frame leaves the synchronized update open";
+    EXPECT_EQ(top_, 0) << "frame leaves a scroll region";
+    EXPECT_EQ(bottom_, rows_ - 1) << "frame leaves a scroll region";
+  }
+
+  const Shown& at(int r, int c) const { return cells_[r * columns_ + c]; }
+  Position cursor() const { return {row_, column_}; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  std::string text(int r) const {
+    std::string s;
+    for (int c = 0; c < columns_; ++c)
+      s += at(r, c).ch < 0x80 && at(r, c).ch ? char(at(r, c).ch) : '.';
+    return s;
+  }
+
+ private:
+  enum State { kGround, kEscape, kCsi };
+
+  static int vga(int ansi) { return (ansi & 1) << 2 | (ansi & 2) | (ansi & 4) >> 2; }
+  int pen_attr() const { return fg_ < 0 || bg_ < 0 ? -1 : (blink_ ? 0x80 : 0) | bg_ << 4 | fg_; }
+
+  void step(unsigned char b) {
+    switch (state_) {
+      case kGround:
+        if (need_ > 0) {
+          if ((b & 0xC0) != 0x80) ADD_FAILURE() << "broken UTF-8";
+          code_ = code_ << 6 | (b & 0x3F);
+          if (--need_ == 0) print(code_);
+        } else if (b == 0x1b) {
+          state_ = kEscape;
+        } else if (b < 0x20 || b == 0x7F) {
+          ADD_FAILURE() << "raw control byte " << int(b);
+        } else if (b < 0x80) {
+          print(b);
+        } else if ((b & 0xE0) == 0xC0) {
+          code_ = b & 0x1F, need_ = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+          code_ = b & 0x0F, need_ = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+          code_ = b & 0x07, need_ = 3;
+        } else {
+          ADD_FAILURE() << "broken UTF-8 lead " << int(b);
+        }
+        break;
+      case kEscape:
+        state_ = kGround;
+        if (b == '[') {
+          state_ = kCsi;
+          params_.clear();
+        } else if (b == 'D') {
+          index(true);
+        } else if (b == 'M') {
+          index(false);
+        } else {
+          ADD_FAILURE() << "unknown ESC " << char(b);
+        }
+        break;
+      case kCsi:
+        if (b >= 0x30 && b <= 0x3F) {
+          params_ += char(b);
+        } else if (b >= 0x40 && b <= 0x7E) {
+          state_ = kGround;
+          csi(char(b));
+        } else {
+          ADD_FAILURE() << "byte " << int(b) << " inside CSI " << params_;
+          state_ = kGround;
+        }
+        break;
+    }
+  }
+
+  void print(char32_t c) {
+    if (c >= 0x80 && c < 0xA0) ADD_FAILURE() << "C1 control printed";
+    if (wrap_) ADD_FAILURE() << "printing with autowrap on";
+    cells_[row_ * columns_ + column_] = Shown{c, pen_attr()};
+    if (column_ < columns_ - 1) ++column_;
+  }
+
+  void scroll(bool up) {
+    for (int k = 0; k < bottom_ - top_; ++k) {
+      const int r = up ? top_ + k : bottom_ - k;
+      for (int c = 0; c < columns_; ++c) cells_[r * columns_ + c] = at(up ? r + 1 : r - 1, c);
+    }
+    // Filled with the current background, as xterm, VTE and the Linux console do.
+    const int fresh = up ? bottom_ : top_;
+    for (int c = 0; c < columns_; ++c) cells_[fresh * columns_ + c] = Shown{0, pen_attr()};
+  }
+
+  void index(bool down) {
+    if (down ? row_ == bottom_ : row_ == top_)
+      scroll(down);
+    else
+      row_ = std::clamp(row_ + (down ? 1 : -1), 0, rows_ - 1);
+  }
+
+  void csi(char final) {
+    const bool priv = !params_.empty() && params_[0] == '?';
+    std::vector<int> n(1, -1);
+    for (const char c : params_.substr(priv ? 1 : 0)) {
+      if (c == ';')
+        n.push_back(-1);
+      else if (c >= '0' && c <= '9')
+        n.back() = std::max(n.back(), 0) * 10 + (c - '0');
+      else
+        ADD_FAILURE() << "odd CSI parameter " << params_;
+    }
+    const auto arg = [&n](std::size_t i, int dflt) {
+      return i < n.size() && n[i] > 0 ? n[i] : dflt;
+    };
+    if (priv) {
+      if (final != 'h' && final != 'l') ADD_FAILURE() << "unknown private CSI " << final;
+      if (n[0] == 7)
+        wrap_ = final == 'h';
+      else if (n[0] == 2026)
+        held_ = final == 'h';
+      else if (n[0] != 25)
+        ADD_FAILURE() << "unknown private mode " << n[0];
+      return;
+    }
+    switch (final) {
+      case 'H':
+        row_ = std::clamp(arg(0, 1) - 1, 0, rows_ - 1);
+        column_ = std::clamp(arg(1, 1) - 1, 0, columns_ - 1);
+        break;
+      case 'A':
+        row_ = std::max(0, row_ - arg(0, 1));
+        break;
+      case 'B':
+        row_ = std::min(rows_ - 1, row_ + arg(0, 1));
+        break;
+      case 'C':
+        column_ = std::min(columns_ - 1, column_ + arg(0, 1));
+        break;
+      case 'D':
+        column_ = std::max(0, column_ - arg(0, 1));
+        break;
+      case 'J':
+        if (n[0] != 2) ADD_FAILURE() << "partial erase";
+        if (pen_attr() != -1 || blink_) ADD_FAILURE() << "erase in colour";
+        for (Shown& s : cells_) s = Shown{};
+        break;
+      case 'K':
+        if (pen_attr() != -1 || blink_) ADD_FAILURE() << "erase in colour";
+        for (int c = column_; c < columns_; ++c) cells_[row_ * columns_ + c] = Shown{};
+        break;
+      case 'r':
+        top_ = arg(0, 1) - 1;
+        bottom_ = arg(1, rows_) - 1;
+        row_ = column_ = 0;
+        break;
+      case 'm':
+        for (const int p : n) {
+          if (p <= 0)
+            fg_ = bg_ = -1, blink_ = false;
+          else if (p == 5 || p == 25)
+            blink_ = p == 5;
+          else if (p >= 30 && p <= 37)
+            fg_ = vga(p - 30);
+          else if (p >= 90 && p <= 97)
+            fg_ = vga(p - 90) + 8;
+          else if (p >= 40 && p <= 47)
+            bg_ = vga(p - 40);
+          else
+            ADD_FAILURE() << "unexpected SGR " << p;
+        }
+        break;
+      default:
+        ADD_FAILURE() << "unknown CSI " << params_ << final;
+    }
+  }
+
+  int rows_ = 0, columns_ = 0;
+  std::vector<Shown> cells_;
+  State state_ = kGround;
+  std::string params_;
+  char32_t code_ = 0;
+  int need_ = 0;
+  int row_ = 0, column_ = 0, top_ = 0, bottom_ = 0;
+  int fg_ = -1, bg_ = -1;
+  bool blink_ = false, wrap_ = true, held_ = false;
+};
+
+// Whether the terminal shows the screen at its top left from screen row `first` on,
+// everything else erased, and the cursor where the screen has it.
+::testing::AssertionResult shows(const ModelTerminal& t, const TextScreen& s, int first = 0) {
+  for (int r = 0; r < t.rows(); ++r) {
+    for (int c = 0; c < t.columns(); ++c) {
+      const int sr = r + first;
+      ModelTerminal::Shown want;
+      if (sr < console::kRows && c < console::kColumns)
+        want = {console::glyph(s.at(sr, c).ch), s.at(sr, c).attr};
+      if (t.at(r, c) != want)
+        return ::testing::AssertionFailure()
+               << "terminal (" << r << "," << c << ") shows U+" << std::hex
+               << std::uint32_t(t.at(r, c).ch) << " in " << t.at(r, c).attr << ", want U+"
+               << std::uint32_t(want.ch) << " in " << want.attr;
+    }
+  }
+  const Position want{std::clamp(s.cursor().row, first, 24) - first,
+                      std::clamp(s.cursor().column, 0, 79)};
+  if (t.cursor() != want)
+    return ::testing::AssertionFailure()
+           << "cursor at " << t.cursor().row << "," << t.cursor().column << ", want " << want.row
+           << "," << want.column;
+  return ::testing::AssertionSuccess();
+}
+
+// A screen, a presenter and a terminal, joined as the terminal console joins them.
+struct Rig {
+  explicit Rig(TerminalSize size = {}, GlyphMode glyphs = GlyphMode::kUtf8)
+      : presenter(glyphs, console::ColourMode::kAnsi16, size), terminal(size.rows, size.columns) {
+    screen.set_cursor({24, 79});
+  }
+  void scroll(Rect r, int lines, bool up, std::uint8_t fill = 0x07) {
+    up ? screen.scroll_up(r, lines, fill) : screen.scroll_down(r, lines, fill);
+    presenter.note_scroll({r, lines, up});
+  }
+  void text(int row, int column, std::string_view s, std::uint8_t attr = 0x07) {
+    for (const char c : s) {
+      screen.set_cursor({row, column++});
+      screen.write_char(static_cast<std::uint8_t>(c), attr, 1);
+    }
+    screen.set_cursor({24, 79});
+  }
+  void resize(TerminalSize size) {
+    presenter.resize(size);
+    terminal.resize(size.rows, size.columns);
+  }
+  std::string frame() {
+    std::string out = presenter.frame(screen);
+    terminal.feed(out);
+    return out;
+  }
+
+  TextScreen screen;
+  Presenter presenter;
+  ModelTerminal terminal;
+};
+
+// Every screen row different, so that a missed or wrong scroll shows.
+void fill_rows(Rig& rig) {
+  for (int r = 0; r < 25; ++r) rig.text(r, 0, "row " + std::to_string(r) + " text");
+}
+
+TEST(Presenter, SmallChangesAreByteExact) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Position, Cell>> cells;
+    Position cursor;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"one cell: position and glyph",
+       {{{5, 10}, {'X', 0x07}}},
+       {24, 79},
+       framed("\x1b[6;11HX\x1b[25;80H")},
+      {"one colour change",
+       {{{5, 10}, {'X', 0x1E}}},
+       {24, 79},
+       framed("\x1b[6;11H\x1b[93;44mX\x1b[25;80H")},
+      {"a short gap is rewritten",
+       {{{5, 10}, {'X', 0x07}}, {{5, 13}, {'Y', 0x07}}},
+       {24, 79},
+       framed("\x1b[6;11HX  Y\x1b[25;80H")},
+      {"a long gap is jumped",
+       {{{5, 10}, {'X', 0x07}}, {{5, 21}, {'Y', 0x07}}},
+       {24, 79},
+       framed("\x1b[6;11HX\x1b[10CY\x1b[25;80H")},
+      {"a move back along the row", {{{24, 70}, {'7', 0x07}}}, {24, 71}, framed("\x1b[9D7")},
+      {"a code page 437 glyph",
+       {{{0, 0}, {0xDB, 0x07}}},
+       {24, 79},
+       framed("\x1b[H\xe2\x96\x88\x1b[25;80H")},
+      {"nothing changed", {}, {24, 79}, ""},
+      {"only the cursor moved", {}, {3, 4}, "\x1b[4;5H"},
+      {"the same glyph by another byte", {{{2, 2}, {0xFF, 0x07}}}, {24, 79}, ""},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.frame();
+    for (const auto& [at, cell] : c.cells) {
+      rig.screen.set_cursor(at);
+      rig.screen.write_char(cell.ch, cell.attr, 1);
+    }
+    rig.screen.set_cursor(c.cursor);
+    EXPECT_EQ(rig.frame(), c.expect) << c.what;
+    EXPECT_TRUE(shows(rig.terminal, rig.screen)) << c.what;
+    EXPECT_EQ(rig.frame(), "") << c.what << ": a second frame sends nothing";
+  }
+}
+
+TEST(Presenter, ColourIsSentOnlyWhereTheAttributeChanges) {
+  Rig rig;
+  rig.frame();
+  rig.text(3, 0, "aaaa", 0x1F);
+  rig.text(4, 0, "bbbb", 0x1F);
+  EXPECT_EQ(rig.frame(), framed("\x1b[4H\x1b[97;44maaaa\x1b[5Hbbbb\x1b[25;80H"));
+  rig.text(5, 0, "cc", 0x1F);
+  EXPECT_EQ(rig.frame(), framed("\x1b[6Hcc\x1b[25;80H"));  // the pen carries over frames
+}
+
+TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
+  struct Case {
+    const char* what;
+    TerminalSize size;
+    bool up;
+    std::string expect;
+  };
+  const std::string line = "new line" + std::string(72, ' ');
+  const Case cases[] = {
+      {"Down on 25 rows",
+       {25, 80},
+       true,
+       framed("\x1b[2;24r\x1b[24H\x1b"
+              "D\x1b[r\x1b[24H" +
+              line + "\x1b[25;80H")},
+      {"Up on 25 rows",
+       {25, 80},
+       false,
+       framed("\x1b[2;24r\x1b[2H\x1bM\x1b[r\x1b[2H" + line + "\x1b[25;80H")},
+      {"Down on 24 rows",
+       {24, 80},
+       true,
+       framed("\x1b[1;23r\x1b[23H\x1b"
+              "D\x1b[r\x1b[23H" +
+              line + "\x1b[24;80H")},
+      // Wider than the screen: the scroll goes in default colours (see the model's scroll).
+      {"Up on a tall wide terminal",
+       {40, 120},
+       false,
+       framed("\x1b[m\x1b[2;24r\x1b[2H\x1bM\x1b[r\x1b[2H\x1b[37;40m" + line + "\x1b[25;80H")},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.size);
+    fill_rows(rig);
+    rig.frame();
+    rig.scroll(kWindow, 1, c.up);
+    rig.text(c.up ? 23 : 1, 0, "new line");
+    EXPECT_EQ(rig.frame(), c.expect) << c.what;
+    EXPECT_TRUE(shows(rig.terminal, rig.screen, c.size.rows == 24 ? 1 : 0)) << c.what;
+  }
+}
+
+TEST(Presenter, ScrollIsDroppedWhenARepaintIsShorter) {
+  Rig rig;
+  fill_rows(rig);
+  rig.frame();
+  rig.scroll(kWindow, 1, true);
+  rig.scroll(kWindow, 0, true, 0x1F);  // a window clear after it: the scroll buys nothing
+  for (int r = 1; r <= 23; ++r) rig.text(r, 0, "page two, line " + std::to_string(r), 0x1F);
+  const std::string out = rig.frame();
+  EXPECT_EQ(out.find("r\x1b"), std::string::npos) << "no scroll region";
+  EXPECT_TRUE(shows(rig.terminal, rig.screen));
+  // Scrolls of other rectangles or counts never reach the terminal as scrolls.
+  for (const ScrollHint h : {ScrollHint{{1, 0, 23, 40}, 1, true},
+                             ScrollHint{{24, 0, 24, 79}, 1, true}, ScrollHint{kWindow, 23, true}}) {
+    rig.scroll(h.rect, h.lines, h.up);
+    const std::string other = rig.frame();
+    EXPECT_EQ(other.find("r\x1b"), std::string::npos);
+    EXPECT_TRUE(shows(rig.terminal, rig.screen));
+  }
+}
+
+// Every byte in every attribute: only printable UTF-8 (or ASCII) and well-formed sequences.
+TEST(Presenter, FirstFramePaintsEverythingAndSendsNoRawControlByte) {
+  for (const GlyphMode mode : {GlyphMode::kUtf8, GlyphMode::kAscii}) {
+    for (const TerminalSize size :
+         {TerminalSize{25, 80}, TerminalSize{24, 80}, TerminalSize{30, 100}}) {
+      Rig rig(size, mode);
+      for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) {
+          const int i = r * 80 + c;
+          rig.screen.set_cursor({r, c});
+          rig.screen.write_char(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 8), 1);
+        }
+      }
+      rig.screen.set_cursor({24, 79});
+      // Leftovers of what the terminal showed before must all be gone.
+      const std::string out = rig.frame();
+      ASSERT_EQ(out.substr(0, 20), "\x1b[?2026h\x1b[?7l\x1b[m\x1b[2J");
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        ASSERT_TRUE((b >= 0x20 && b != 0x7F) || b == 0x1b) << "byte " << int(b) << " at " << i;
+        if (mode == GlyphMode::kAscii) {
+          ASSERT_LT(b, 0x80) << "at " << i;
+        }
+      }
+      if (mode == GlyphMode::kUtf8) {
+        EXPECT_TRUE(shows(rig.terminal, rig.screen, size.rows == 24 ? 1 : 0))
+            << size.rows << "x" << size.columns;
+      }
+    }
+  }
+}
+
+TEST(Presenter, SmallTerminalShowsANoticeUntilItGrows) {
+  Rig rig({25, 70});
+  fill_rows(rig);
+  rig.frame();
+  EXPECT_EQ(rig.terminal.text(0).substr(0, 50),
+            "Please enlarge the window to 80 x 25 (now 70 x 25)");
+  for (int c = 0; c < 70; ++c) EXPECT_EQ(rig.terminal.at(5, c), ModelTerminal::Shown{}) << c;
+  rig.text(7, 0, "changed while hidden");
+  EXPECT_EQ(rig.frame(), "");  // nothing until the size changes
+
+  rig.resize({12, 20});  // narrow: the notice wraps between words
+  rig.frame();
+  EXPECT_EQ(rig.terminal.text(0), "Please enlarge the..");
+  EXPECT_EQ(rig.terminal.text(1), "window to 80 x 25...");
+  EXPECT_EQ(rig.terminal.text(2), "(now 20 x 12).......");
+
+  rig.resize({25, 80});
+  rig.frame();
+  EXPECT_TRUE(shows(rig.terminal, rig.screen));
+  rig.resize({23, 80});  // one row short of the smallest layout
+  rig.frame();
+  EXPECT_EQ(rig.terminal.text(0).substr(0, 28), "Please enlarge the window to");
+  rig.resize({24, 80});
+  rig.frame();
+  EXPECT_TRUE(shows(rig.terminal, rig.screen, 1));
+}
+
+TEST(Presenter, RepaintAllEraseAndPaintAgain) {
+  Rig rig;
+  fill_rows(rig);
+  rig.frame();
+  rig.terminal.feed("\x1b[?7l\x1b[5;5Hjunk from another writer");
+  rig.presenter.repaint_all();
+  const std::string out = rig.frame();
+  EXPECT_EQ(out.substr(0, 20), "\x1b[?2026h\x1b[?7l\x1b[m\x1b[2J");
+  EXPECT_TRUE(shows(rig.terminal, rig.screen));
+}
+
+// A page change costs little more than the changed cells' own bytes, and a one-line
+// scroll little more than one line. The pages are like the catalogue's: plain text, a
+// reverse-video banner now and then, box-drawing frames, a coloured word here and there.
+TEST(Presenter, PageChangesAndScrollsAreLean) {
+  std::mt19937 random(7);
+  const char* words[] = {"ledger", "flux", "bolt", "Quarn", "valve",
+                         "9.95",   "-",    "pack", "of",    "12"};
+  const auto page = [&](Rig& rig) {
+    rig.screen.scroll_down(kWindow, 0, 0x07);
+    for (int r = 1; r <= 23; ++r) {
+      switch (random() % 8) {
+        case 0:  // a banner across the row
+          rig.screen.set_cursor({r, 0});
+          rig.screen.write_char(' ', 0x70, 80);
+          rig.text(r, 4 + int(random() % 20), "SECTION " + std::to_string(r), 0x70);
+          continue;
+        case 1:  // a frame line
+          rig.screen.set_cursor({r, 2});
+          rig.screen.write_char(0xCD, 0x07, 60 + int(random() % 10));
+          continue;
+        case 2:  // an empty line
+          continue;
+        default:
+          break;
+      }
+      int c = int(random() % 4);
+      while (c < 70) {
+        const std::string w = words[random() % 10];
+        rig.text(r, c, w, random() % 30 == 0 ? 0x0F : 0x07);
+        c += int(w.size()) + 1;
+      }
+    }
+  };
+  Rig rig;
+  page(rig);
+  rig.frame();
+  for (int turn = 0; turn < 10; ++turn) {
+    const TextScreen before = rig.screen;
+    page(rig);
+    std::size_t changed_bytes = 0;
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c)
+        if (!(rig.screen.at(r, c) == before.at(r, c)))
+          changed_bytes += rig.screen.at(r, c).ch < 0x80 ? 1 : 3;
+    const std::string out = rig.frame();
+    EXPECT_LE(out.size(), changed_bytes * 13 / 10)
+        << "turn " << turn << ": " << out.size() << " bytes for " << changed_bytes;
+    EXPECT_TRUE(shows(rig.terminal, rig.screen));
+  }
+  for (int turn = 0; turn < 5; ++turn) {
+    rig.scroll(kWindow, 1, turn % 2 == 0);
+    rig.text(turn % 2 == 0 ? 23 : 1, 0, "a new line of about this length", 0x0F);
+    rig.text(24, 70, std::to_string(1000 + turn));  // the status row's line number
+    const std::string out = rig.frame();
+    // The scroll (17 bytes), one line, the status digits, the cursor and the update's
+    // brackets: a repaint of the window would be twenty times this.
+    EXPECT_LE(out.size(), 80u + 70u) << "turn " << turn;
+    EXPECT_TRUE(shows(rig.terminal, rig.screen));
+  }
+}
+
+// Random operations against the terminal model: the terminal always ends up showing
+// exactly the screen, whatever mix of writes, scrolls, clears and resizes came before.
+TEST(Presenter, RandomOperationsAlwaysLeaveTheTerminalRight) {
+  std::mt19937 random(20240611);
+  const TerminalSize sizes[] = {{25, 80}, {24, 80}, {26, 81}, {25, 79}, {50, 132}};
+  Rig rig;
+  rig.frame();
+  TerminalSize size{25, 80};
+  for (int step = 0; step < 1500; ++step) {
+    const int ops = 1 + int(random() % 4);
+    for (int k = 0; k < ops; ++k) {
+      const auto byte = [&random] { return static_cast<std::uint8_t>(random()); };
+      switch (random() % 8) {
+        case 0:
+        case 1:
+        case 2:
+          rig.screen.set_cursor({int(random() % 25), int(random() % 80)});
+          rig.screen.write_char(byte(), random() % 2 ? 0x07 : byte(), 1 + int(random() % 12));
+          break;
+        case 3:
+          rig.scroll(kWindow, 1, random() % 2, random() % 2 ? 0x07 : byte());
+          break;
+        case 4:
+          rig.scroll({int(random() % 25), 0, int(random() % 25), int(random() % 80)},
+                     int(random() % 3), random() % 2, byte());
+          break;
+        case 5:
+          rig.scroll(kWindow, int(random() % 4), random() % 2, byte());
+          break;
+        case 6:
+          if (random() % 10 == 0) {
+            size = sizes[random() % 5];
+            rig.resize(size);
+          } else if (random() % 10 == 0) {
+            rig.presenter.repaint_all();
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    rig.screen.set_cursor({int(random() % 26) - 1, int(random() % 81)});
+    rig.frame();
+    if (size.columns >= 80 && size.rows >= 24) {
+      ASSERT_TRUE(shows(rig.terminal, rig.screen, size.rows == 24 ? 1 : 0)) << "step " << step;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// The presenter counts one column per glyph: a wide glyph would shift every later cell.
+TEST(Presenter, EveryGlyphIsOneColumnWide) {
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "no C.UTF-8 locale";
+  const locale_t old = uselocale(utf8);
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(wcwidth(static_cast<wchar_t>(console::glyph(static_cast<std::uint8_t>(b)))), 1)
+        << "byte " << b;
+  uselocale(old);
+  freelocale(utf8);
+}
+
+TEST(Presenter, GlyphModeFromLocaleNames) {
+  const std::pair<const char*, GlyphMode> cases[] = {
+      {"UTF-8", GlyphMode::kUtf8},
+      {"utf8", GlyphMode::kUtf8},
+      {"en_GB.UTF-8", GlyphMode::kUtf8},
+      {"C.utf8", GlyphMode::kUtf8},
+      {"ANSI_X3.4-1968", GlyphMode::kAscii},
+      {"ISO-8859-1", GlyphMode::kAscii},
+      {"", GlyphMode::kAscii},
+  };
+  for (const auto& [name, mode] : cases) EXPECT_EQ(console::glyph_mode_for(name), mode) << name;
+}
+
+}  // namespace
