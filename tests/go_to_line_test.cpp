@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "programs/images.h"
 #include "support/engine.h"
 #include "viewer/commands.h"
 
@@ -131,9 +132,11 @@ void expect_last_line(std::vector<std::uint8_t> image, int lines) {
   for (int row = 2; row <= 23; ++row) EXPECT_EQ(e.console.row(row), std::string(80, ' ')) << row;
 }
 
-TEST(GoToLine, LastLineOfAFixtureDocument) {
-  expect_last_line(numbered(409), 409);
-  expect_last_line(numbered(175), 175);
+TEST(GoToLine, LastLineOfEachProgramsDocument) {
+  const auto catalog = programs::catalog_image();
+  const auto purchase = programs::purchase_image();
+  expect_last_line({catalog.begin(), catalog.end()}, 409);
+  expect_last_line({purchase.begin(), purchase.end()}, 175);
 }
 
 }  // namespace

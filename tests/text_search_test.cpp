@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "programs/images.h"
 #include "support/engine.h"
 
 namespace {
@@ -14,6 +15,8 @@ namespace keys = testing_support::keys;
 
 const console::Key kF = keys::typed('f');
 const console::Key kC = keys::typed('c');
+
+std::vector<std::uint8_t> copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
 std::vector<console::Key> operator+(std::vector<console::Key> a,
                                     const std::vector<console::Key>& b) {
@@ -153,6 +156,80 @@ TEST(TextSearch, ContinueFromTheLastLineGoesOnFromLineZero) {
   EXPECT_EQ(find(e, "key"), (View{2, 0}));
   e.state.view.top_line = 3;
   EXPECT_EQ(continue_find(e), (View{0, 0}));
+}
+
+// Lines whose raw bytes hold `text`, a to z folded, by a plain search of each line.
+std::vector<std::int16_t> lines_holding(const document::Image& image, std::string text) {
+  auto fold = [](std::uint8_t b) { return b >= 'a' && b <= 'z' ? b - 0x20 : b; };
+  std::vector<std::int16_t> out;
+  for (int i = 0; i < image.line_count(); ++i) {
+    const auto start = image.text().begin() + image.line_start(i);
+    const auto end = image.text().begin() + image.line_end(image.line_start(i));
+    const auto at = std::search(start, end, text.begin(), text.end(),
+                                [&](std::uint8_t a, char b) { return fold(a) == fold(b); });
+    if (at != end) out.push_back(static_cast<std::int16_t>(i));
+  }
+  return out;
+}
+
+// Repeated Continue on each real document: from the line Find gave, every line
+// holding the text once, in document order, wrapping round to that line again.
+TEST(TextSearch, ContinueWalksTheRealDocuments) {
+  const std::pair<std::span<const std::uint8_t>, std::vector<std::string>> documents[] = {
+      {programs::catalog_image(), {"~07", "~1F", "e", "~#"}},
+      {programs::purchase_image(), {"~0F", "a", "order"}},
+  };
+  for (const auto& [image, texts] : documents) {
+    for (const auto& text : texts) {
+      SCOPED_TRACE(text);
+      Engine e(copy(image));
+      const auto expected = lines_holding(e.image, text);
+      ASSERT_FALSE(expected.empty());
+      const auto first = find(e, text).top_line;
+      const auto at = std::find(expected.begin(), expected.end(), first);
+      ASSERT_NE(at, expected.end()) << first;
+      const std::size_t n = expected.size();
+      std::vector<std::int16_t> visited, round;
+      for (std::size_t k = 1; k <= n; ++k) {
+        visited.push_back(continue_find(e).top_line);
+        round.push_back(expected[(at - expected.begin() + k) % n]);
+      }
+      EXPECT_EQ(visited, round);
+    }
+  }
+}
+
+bool is_hex(std::uint8_t b) {
+  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
+}
+// Bytes that can be typed into the find field and are no markup.
+bool is_plain(std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '~'; }
+
+// A phrase that the catalogue splits with a colour code (up to four shown bytes before
+// it, a letter among them, and up to four after) is not found by its shown text; the
+// raw bytes with the code in them are.
+TEST(TextSearch, ColourCodeSplitsAPhraseOfTheCatalogue) {
+  Engine e(copy(programs::catalog_image()));
+  const auto text = e.image.text();
+  std::string shown, raw;
+  for (std::size_t i = 1; i + 2 < text.size() && shown.empty(); ++i) {
+    if (text[i] != '~' || !is_hex(text[i + 1]) || !is_hex(text[i + 2])) continue;
+    std::size_t from = i, to = i + 3;
+    while (from > 0 && i - from < 4 && is_plain(text[from - 1])) --from;
+    while (to < text.size() && to - (i + 3) < 4 && is_plain(text[to])) ++to;
+    if (from > 0 && text[from - 1] == '~') continue;  // the code follows a label marker
+    const std::string before(text.begin() + from, text.begin() + i);
+    const std::string after(text.begin() + i + 3, text.begin() + to);
+    if (after.empty() || std::none_of(before.begin(), before.end(), ::isalpha)) continue;
+    if (lines_holding(e.image, before + after).empty()) {
+      shown = before + after;
+      raw = std::string(text.begin() + from, text.begin() + to);
+    }
+  }
+  ASSERT_FALSE(shown.empty()) << "the catalogue splits no phrase with a colour code";
+  SCOPED_TRACE(shown + " / " + raw);
+  EXPECT_EQ(find(e, shown), (View{0, 0}));
+  EXPECT_EQ(find(e, raw).top_line, lines_holding(e.image, raw).front());
 }
 
 }  // namespace
