@@ -142,7 +142,9 @@ Outcome fuzz(std::span<const std::uint8_t> image_bytes, std::uint32_t seed, int 
     const int roll = percent(random);
     if (roll < 4) {
       script.push(keys::kEsc);  // rare, or the viewer would mostly be quitting
-    } else if (roll < 100) {
+    } else if (roll < 84) {
+      script.push(keys::kEnter);  // ends prompts often enough that commands run
+    } else if (roll < 180) {
       script.push(
           {static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random))});
     } else {
