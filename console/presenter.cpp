@@ -15,6 +15,9 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 // erasing in default colours because tmux and kitty erase to the default background.
 constexpr std::string_view kEraseAll = "\x1b[?7l\x1b[m\x1b[2J";
 constexpr Rect kTextWindow{1, 0, 23, kColumns - 1};
+// IND and RI, ESC D and ESC M; built from chars because "\x1bD" would be one hex escape.
+constexpr char kIndex[] = {'\x1b', 'D', '\0'};
+constexpr char kReverseIndex[] = {'\x1b', 'M', '\0'};
 
 // CSI with one count that defaults to 1: CUU, CUD, CUF, CUB.
 std::string csi_count(int n, char final) {
@@ -103,11 +106,7 @@ class Presenter::FrameWriter {
         out_ += cup(row, 0);
         t_.cursor = Position{row, 0};
       }
-      for (int k = 0; k < h.lines; ++k)
-        out_ += h.up ? "\x1b"
-                       "D"
-                     : "\x1b"
-                       "M";
+      for (int k = 0; k < h.lines; ++k) out_ += h.up ? kIndex : kReverseIndex;
       shift_model(h);
     }
     if (!begun) return;
@@ -180,7 +179,7 @@ class Presenter::FrameWriter {
         consider(row > at.row ? csi_count(row - at.row, 'B') : csi_count(at.row - row, 'A'));
       }
       if (at.row == row && column > at.column &&
-          rewrite_cost(at.column, column, row, s, best.size())) {
+          cheaper_to_rewrite(at.column, column, row, s, best.size())) {
         for (int c = at.column; c < column; ++c) put(s.at(row + first_, c), row + first_, c);
         return;
       }
@@ -191,7 +190,7 @@ class Presenter::FrameWriter {
 
   // Whether rewriting columns [from, to) of a terminal row costs fewer than `limit`
   // bytes; only cells the terminal already shows correctly may be rewritten.
-  bool rewrite_cost(int from, int to, int row, const TextScreen& s, std::size_t limit) const {
+  bool cheaper_to_rewrite(int from, int to, int row, const TextScreen& s, std::size_t limit) const {
     std::size_t cost = 0;
     Pen pen = t_.pen;
     for (int c = from; c < to; ++c) {
@@ -249,6 +248,18 @@ int Presenter::first_row() const { return size_.rows == kRows - 1 ? 1 : 0; }
 
 bool Presenter::fits() const { return size_.rows >= kRows - 1 && size_.columns >= kColumns; }
 
+Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
+                                  const std::vector<ScrollHint>& scrolls,
+                                  const TextScreen& screen) const {
+  Draft d{std::move(from), std::string(lead), false};
+  FrameWriter writer(*this, d.terminal, d.body);
+  writer.scroll(scrolls);
+  writer.paint(screen);
+  writer.place_cursor(screen);
+  d.drew = writer.drew() || !lead.empty();
+  return d;
+}
+
 std::string Presenter::frame(const TextScreen& screen) {
   std::vector<ScrollHint> hints;
   hints.swap(hints_);
@@ -259,41 +270,23 @@ std::string Presenter::frame(const TextScreen& screen) {
     terminal_ = TerminalState{};
     return notice();
   }
+  Draft best;
   if (repaint_ || notice_shown_) {
     repaint_ = false;
     notice_shown_ = false;
-    TerminalState fresh;
-    std::string body(kEraseAll);
-    FrameWriter writer(*this, fresh, body);
-    writer.paint(screen);
-    writer.place_cursor(screen);
-    terminal_ = fresh;
-    return std::string(kSyncBegin) + body + std::string(kSyncEnd);
-  }
-
-  // The scroll is worth it when the frame it gives is shorter than repainting the rows.
-  TerminalState plain = terminal_;
-  std::string plain_body;
-  FrameWriter plain_writer(*this, plain, plain_body);
-  plain_writer.paint(screen);
-  plain_writer.place_cursor(screen);
-  bool drew = plain_writer.drew();
-  if (std::any_of(hints.begin(), hints.end(), scrolls_on_terminal)) {
-    TerminalState scrolled = terminal_;
-    std::string scrolled_body;
-    FrameWriter scrolled_writer(*this, scrolled, scrolled_body);
-    scrolled_writer.scroll(hints);
-    scrolled_writer.paint(screen);
-    scrolled_writer.place_cursor(screen);
-    if (scrolled_body.size() < plain_body.size()) {
-      plain = scrolled;
-      plain_body.swap(scrolled_body);
-      drew = true;
+    best = draft(TerminalState{}, kEraseAll, {}, screen);
+  } else {
+    // Scroll-or-repaint rule: when the text window scrolled, make the frame both with
+    // the terminal scroll and without it, and send the shorter.
+    best = draft(terminal_, {}, {}, screen);
+    if (std::any_of(hints.begin(), hints.end(), scrolls_on_terminal)) {
+      Draft scrolled = draft(terminal_, {}, hints, screen);
+      if (scrolled.body.size() < best.body.size()) best = std::move(scrolled);
     }
   }
-  terminal_ = plain;
-  if (!drew) return plain_body;  // nothing or a cursor move: no update to hold back
-  return std::string(kSyncBegin) + plain_body + std::string(kSyncEnd);
+  terminal_ = best.terminal;
+  if (!best.drew) return best.body;  // nothing, or a cursor move: no update to hold back
+  return std::string(kSyncBegin) + best.body + std::string(kSyncEnd);
 }
 
 // "Please enlarge the window to 80 x 25 (now 70 x 25)", word-wrapped to the terminal.

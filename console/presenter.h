@@ -88,6 +88,15 @@ class Presenter {
     std::uint8_t shown = 0;  // glyph class
   };
   class FrameWriter;
+  // One way to write a frame: the bytes and the terminal they leave.
+  struct Draft {
+    TerminalState terminal;
+    std::string body;
+    bool drew = false;  // changes cells, so it goes inside a synchronized update
+  };
+  // The frame from `from`: `lead`, the terminal scrolls among `scrolls`, the cells.
+  Draft draft(TerminalState from, std::string_view lead, const std::vector<ScrollHint>& scrolls,
+              const TextScreen& screen) const;
 
   int first_row() const;  // the screen row on the terminal's top row
   bool fits() const;

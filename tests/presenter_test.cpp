@@ -372,13 +372,12 @@ TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
     std::string expect;
   };
   const std::string line = "new line" + std::string(72, ' ');
+  const std::string kIndex = {'\x1b', 'D'};  // IND; "\x1bD" would be one hex escape
   const Case cases[] = {
       {"Down on 25 rows",
        {25, 80},
        true,
-       framed("\x1b[2;24r\x1b[24H\x1b"
-              "D\x1b[r\x1b[24H" +
-              line + "\x1b[25;80H")},
+       framed("\x1b[2;24r\x1b[24H" + kIndex + "\x1b[r\x1b[24H" + line + "\x1b[25;80H")},
       {"Up on 25 rows",
        {25, 80},
        false,
@@ -386,9 +385,7 @@ TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
       {"Down on 24 rows",
        {24, 80},
        true,
-       framed("\x1b[1;23r\x1b[23H\x1b"
-              "D\x1b[r\x1b[23H" +
-              line + "\x1b[24;80H")},
+       framed("\x1b[1;23r\x1b[23H" + kIndex + "\x1b[r\x1b[23H" + line + "\x1b[24;80H")},
       // Wider than the screen: the scroll goes in default colours (see the model's scroll).
       {"Up on a tall wide terminal",
        {40, 120},
