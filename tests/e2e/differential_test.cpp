@@ -1,0 +1,119 @@
+// Every command, scripted, on both programs and in both colour modes: the terminal shows what the
+// engine holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "e2e/dual_run.h"
+#include "e2e/temp_dir.h"
+
+namespace e2e {
+namespace {
+
+namespace k = testing_support::keys;
+using Keys = std::vector<console::Key>;
+
+Keys operator+(Keys a, const Keys& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Keys repeat(console::Key key, int n) { return Keys(static_cast<std::size_t>(n), key); }
+
+struct Script {
+  const char* name;
+  Keys keys;
+};
+
+// Scrolling in runs (the one-line terminal scroll), paging past both ends, sideways past
+// column 1, and the keys that find nothing to do at the top.
+Script navigation() {
+  return {"navigation", repeat(k::kDown, 6) + repeat(k::kUp, 3) +
+                            Keys{k::kPgDn, k::kPgDn, k::kPgUp, k::kEnd} + repeat(k::kDown, 2) +
+                            repeat(k::kUp, 4) + Keys{k::kPgDn, k::kHome, k::kUp, k::kPgUp} +
+                            repeat(k::kRight, 3) + repeat(k::kDown, 2) + repeat(k::kLeft, 4) +
+                            Keys{k::kEnd, k::kRight, k::kUp, k::kHome, k::kEsc}};
+}
+
+// Every label key, from the top and from further down, so the scan wraps around.
+Script labels() {
+  Keys keys;
+  for (int n = 1; n <= 10; ++n) keys.push_back(k::f(n));
+  return {"labels", keys + Keys{k::kHome, k::kPgDn, k::kPgDn, k::f(1), k::f(7), k::kEnd, k::f(2),
+                                k::kDown, k::f(10), k::kEsc}};
+}
+
+// Go to line with digits, editing keys, insert mode and the inputs it refuses.
+Script go_to_line() {
+  return {"go_to_line",
+          Keys{k::typed('n')} + k::text("12") + Keys{k::kEnter} +  //
+              Keys{k::typed('N')} + k::text("5") + Keys{k::kBackspace} + k::text("27") +
+              Keys{k::kEnter} +  //
+              Keys{k::typed('n'), k::kIns} + k::text("3") + Keys{k::kLeft} + k::text("1") +
+              Keys{k::kDel, k::kHome, k::kRight, k::kEnd, k::kEnter} +  //
+              Keys{k::typed('n'), k::kIns} + k::text("0") + Keys{k::kEnter} + Keys{k::typed('n')} +
+              k::text("99999") + Keys{k::kEnter} + Keys{k::typed('n')} + k::text("4x") +
+              Keys{k::kEnter} + Keys{k::typed('n'), k::kRight, k::kRight} + k::text("8") +
+              Keys{k::kEnter} + Keys{k::typed('n')} + k::text("3") + Keys{k::kEsc, k::kEsc}};
+}
+
+// Find, continue through the matches and past the last, control characters typed into
+// the field (shown as glyphs, never sent raw), a text that is nowhere, and cancel.
+Script find() {
+  return {"find",
+          Keys{k::typed('f')} + k::text("e") + Keys{k::kEnter, k::typed('c'), k::typed('C')} +
+              repeat(k::typed('c'), 3) +  //
+              Keys{k::typed('F'), k::kBackspace} + k::text("an") + Keys{k::kEnter, k::typed('c')} +
+              Keys{k::typed('f'), {0x2B, 0x1C}, {0x1B, 0x1D}, {0x07, 0x1E}, {0x0C, 0x1F}} +
+              Keys{k::kEnter} +  //
+              Keys{k::typed('f'), k::kHome} + k::text("zqxj") + Keys{k::kEnter, k::typed('c')} +
+              Keys{k::typed('f'), k::kEsc, k::kEnd, k::typed('c'), k::kEsc}};
+}
+
+// The print prompt cancelled, then the text printed to a file twice (the field keeps
+// its name), with the view moved in between.
+Script print() {
+  return {"print", Keys{k::typed('t'), k::kEsc, k::kPgDn, k::typed('T')} + k::text("out.txt") +
+                       Keys{k::kEnter, k::kDown, k::typed('t'), k::kEnter, k::kEsc}};
+}
+
+void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
+
+using Param = std::tuple<const Program*, Palette, Script>;
+
+class DifferentialTest : public ::testing::TestWithParam<Param> {};
+
+TEST_P(DifferentialTest, TerminalShowsTheEngineScreenAfterEveryKey) {
+  const auto& [program, palette, script] = GetParam();
+  const TempDir cwd;  // where print's file goes
+  Launch how = launch(program->path, palette == Palette::kTrueColour);
+  how.cwd = cwd.path().string();
+  DualRun run(*program, how, {palette, Glyphs::kUtf8}, steps_for(script.keys));
+  ASSERT_TRUE(run.play());
+  // Every file the engine printed to holds the document text, byte for byte.
+  const auto text = run.engine().image.text();
+  for (const auto& call : run.engine().files.calls) {
+    if (call.op != "create") continue;
+    const auto file = cwd.read(call.name);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), text.begin(), text.end()))
+        << call.name << " holds " << file.size() << " bytes, the text has " << text.size();
+  }
+}
+
+std::string param_name(const ::testing::TestParamInfo<Param>& info) {
+  const auto& [program, palette, script] = info.param;
+  return program->name + "_" + (palette == Palette::kAnsi16 ? "ansi16" : "truecolour") + "_" +
+         script.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, DifferentialTest,
+    ::testing::Combine(::testing::Values(&catalog(), &purchase()),
+                       ::testing::Values(Palette::kAnsi16, Palette::kTrueColour),
+                       ::testing::Values(navigation(), labels(), go_to_line(), find(), print())),
+    param_name);
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,137 @@
+// The libvterm wrapper: set-up in the order libvterm needs, cells, cursor and its visibility.
+#include "e2e/emulator.h"
+
+#include <vterm.h>
+
+#include <cstdio>
+
+namespace e2e {
+namespace {
+
+Colour colour_of(const VTermColor& c, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return {};
+  if (VTERM_COLOR_IS_INDEXED(&c)) return Colour::indexed(c.indexed.idx);
+  return Colour::rgb(static_cast<std::uint32_t>(c.rgb.red) << 16 |
+                     static_cast<std::uint32_t>(c.rgb.green) << 8 | c.rgb.blue);
+}
+
+int on_termprop(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean != 0;
+  return 1;
+}
+
+// Only the cursor's visibility needs a callback; the screen buffer is read directly.
+constexpr VTermScreenCallbacks kCallbacks = {
+    nullptr, nullptr, nullptr, on_termprop, nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+std::string describe(const Colour& c) {
+  char buf[32];
+  switch (c.kind) {
+    case Colour::Kind::kDefault:
+      return "default";
+    case Colour::Kind::kIndexed:
+      std::snprintf(buf, sizeof buf, "index %u", c.value);
+      return buf;
+    case Colour::Kind::kRgb:
+      std::snprintf(buf, sizeof buf, "#%06X", c.value);
+      return buf;
+  }
+  return "?";
+}
+
+std::string describe(const TermCell& c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.glyph));
+  std::string out =
+      "'" + utf8(c.glyph) + "' " + code + " fg " + describe(c.fg) + " bg " + describe(c.bg);
+  if (c.blink) out += " blink";
+  if (c.bold) out += " bold";
+  if (c.reverse) out += " reverse";
+  return out;
+}
+
+void Emulator::Free::operator()(VTerm* vt) const { vterm_free(vt); }
+
+Emulator::Emulator(int rows, int columns, std::function<void(std::string_view)> reply)
+    : reply_(std::move(reply)), vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+  vterm_set_utf8(vt_.get(), 1);
+  vterm_output_set_callback(vt_.get(), &Emulator::on_output, this);
+  screen_ = vterm_obtain_screen(vt_.get());
+  vterm_screen_set_callbacks(screen_, &kCallbacks, &cursor_visible_);
+  // Without a hard reset the screen's buffers are not ready for the first character.
+  vterm_screen_reset(screen_, 1);
+}
+
+Emulator::~Emulator() = default;
+
+void Emulator::on_output(const char* bytes, std::size_t length, void* self) {
+  auto& e = *static_cast<Emulator*>(self);
+  if (e.reply_) e.reply_(std::string_view(bytes, length));
+}
+
+void Emulator::feed(std::string_view bytes) {
+  if (!bytes.empty()) vterm_input_write(vt_.get(), bytes.data(), bytes.size());
+}
+
+void Emulator::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_.get(), rows, columns);
+}
+
+TermCell Emulator::cell(int row, int column) const {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+  TermCell out;
+  // An erased cell holds no character at all; a user sees a blank.
+  out.glyph = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+  out.fg = colour_of(c.fg, true);
+  out.bg = colour_of(c.bg, false);
+  out.blink = c.attrs.blink != 0;
+  out.bold = c.attrs.bold != 0;
+  out.reverse = c.attrs.reverse != 0;
+  return out;
+}
+
+console::Position Emulator::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
+  return {pos.row, pos.col};
+}
+
+std::string Emulator::row_text(int row) const {
+  std::string out;
+  for (int c = 0; c < columns_; ++c) out += utf8(cell(row, c).glyph);
+  return out;
+}
+
+std::string Emulator::text() const {
+  std::string out;
+  for (int r = 0; r < rows_; ++r) out += row_text(r) + "\n";
+  return out;
+}
+
+}  // namespace e2e

@@ -1,0 +1,77 @@
+// A terminal emulator (libvterm) that reads a program's output and is read back cell by cell.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/text_screen.h"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// A cell colour as the emulator holds it: the terminal's default, a palette index or RGB.
+struct Colour {
+  enum class Kind { kDefault, kIndexed, kRgb };
+  Kind kind = Kind::kDefault;
+  std::uint32_t value = 0;  // index, or 0xRRGGBB
+  friend bool operator==(const Colour&, const Colour&) = default;
+  static constexpr Colour indexed(int i) { return {Kind::kIndexed, static_cast<std::uint32_t>(i)}; }
+  static constexpr Colour rgb(std::uint32_t v) { return {Kind::kRgb, v}; }
+};
+
+// One emulator cell, as much of it as a user can see.
+struct TermCell {
+  char32_t glyph = U' ';
+  Colour fg;
+  Colour bg;
+  bool blink = false;
+  bool bold = false;
+  bool reverse = false;
+  friend bool operator==(const TermCell&, const TermCell&) = default;
+};
+
+std::string describe(const Colour& c);
+std::string describe(const TermCell& c);
+// One code point as UTF-8, for messages.
+std::string utf8(char32_t c);
+
+class Emulator {
+ public:
+  // `reply` receives what the terminal answers (to status queries and the like).
+  Emulator(int rows, int columns, std::function<void(std::string_view)> reply);
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(std::string_view bytes);
+  void resize(int rows, int columns);
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  TermCell cell(int row, int column) const;
+  console::Position cursor() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  // A row's glyphs as UTF-8, for messages and for looking for text.
+  std::string row_text(int row) const;
+  std::string text() const;  // every row, each ended by a newline
+
+ private:
+  static void on_output(const char* bytes, std::size_t length, void* self);
+
+  struct Free {
+    void operator()(VTerm* vt) const;
+  };
+  std::function<void(std::string_view)> reply_;
+  std::unique_ptr<VTerm, Free> vt_;
+  VTermScreen* screen_ = nullptr;
+  int rows_;
+  int columns_;
+  bool cursor_visible_ = true;
+};
+
+}  // namespace e2e

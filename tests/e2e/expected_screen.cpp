@@ -1,0 +1,81 @@
+// The TextScreen-to-terminal mapping: glyph, VGA attribute to colours and blink, and the diff.
+#include "e2e/expected_screen.h"
+
+#include <array>
+#include <cstdio>
+
+#include "console/cp437.h"
+
+namespace e2e {
+namespace {
+
+// VGA counts colour bits blue-green-red, ANSI red-green-blue.
+constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::array<std::uint32_t, 16> kVga = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+std::string where(int row, int column) {
+  return "terminal row " + std::to_string(row) + " col " + std::to_string(column);
+}
+
+std::string expected_row(const console::TextScreen& s, int row, const Expectation& how) {
+  std::string out;
+  for (int c = 0; c < console::kColumns; ++c) out += utf8(expected_cell(s.at(row, c), how).glyph);
+  return out;
+}
+
+}  // namespace
+
+TermCell expected_cell(console::Cell cell, const Expectation& how) {
+  const int fg = cell.attr & 0x0F;
+  const int bg = cell.attr >> 4 & 0x07;
+  TermCell t;
+  t.glyph = how.glyphs == Glyphs::kUtf8 ? console::glyph(cell.ch)
+                                        : static_cast<char32_t>(console::ascii_fallback(cell.ch));
+  if (how.palette == Palette::kAnsi16) {
+    t.fg = Colour::indexed(kAnsi[fg & 7] + (fg & 8));
+    t.bg = Colour::indexed(kAnsi[bg]);
+  } else {
+    t.fg = Colour::rgb(kVga[fg]);
+    t.bg = Colour::rgb(kVga[bg]);
+  }
+  t.blink = (cell.attr & 0x80) != 0;
+  return t;
+}
+
+std::string difference(const console::TextScreen& expected, const Emulator& actual,
+                       const Expectation& how) {
+  const int first = actual.rows() == console::kRows - 1 ? 1 : 0;
+  for (int r = 0; r < actual.rows(); ++r) {
+    for (int c = 0; c < actual.columns(); ++c) {
+      const TermCell got = actual.cell(r, c);
+      const int row = r + first;
+      if (row < console::kRows && c < console::kColumns) {
+        const TermCell want = expected_cell(expected.at(row, c), how);
+        if (got == want) continue;
+        char byte[48];
+        std::snprintf(byte, sizeof byte, " (screen row %d, byte %02X attr %02X)", row,
+                      expected.at(row, c).ch, expected.at(row, c).attr);
+        return where(r, c) + byte + ": expected " + describe(want) + ", got " + describe(got) +
+               "\n  expected row: [" + expected_row(expected, row, how) + "]\n  actual row:   [" +
+               actual.row_text(r) + "]";
+      }
+      // Outside the screen the terminal shows only its own blank.
+      if (got.glyph != U' ' || got.bg != Colour{} || got.reverse)
+        return where(r, c) +
+               " (outside the screen): expected a blank in the default colours, got " +
+               describe(got);
+    }
+  }
+  const console::Position want{expected.cursor().row - first, expected.cursor().column};
+  if (actual.cursor() != want)
+    return "cursor: expected terminal row " + std::to_string(want.row) + " col " +
+           std::to_string(want.column) + ", got row " + std::to_string(actual.cursor().row) +
+           " col " + std::to_string(actual.cursor().column);
+  return {};
+}
+
+}  // namespace e2e

@@ -1,0 +1,35 @@
+// What a terminal emulator must show for the engine's TextScreen, and the first cell that differs.
+#pragma once
+
+#include <string>
+
+#include "console/text_screen.h"
+#include "e2e/emulator.h"
+
+namespace e2e {
+
+enum class Palette {
+  kAnsi16,      // indexed colours 0-15
+  kTrueColour,  // RGB of the VGA palette
+};
+
+enum class Glyphs {
+  kUtf8,   // code page 437 glyphs
+  kAscii,  // look-alikes for a locale that is not UTF-8
+};
+
+struct Expectation {
+  Palette palette = Palette::kAnsi16;
+  Glyphs glyphs = Glyphs::kUtf8;
+};
+
+// The emulator cell a TextScreen cell becomes.
+TermCell expected_cell(console::Cell cell, const Expectation& how);
+
+// Empty when the emulator shows `expected` and its cursor; otherwise the first cell (or
+// the cursor) that differs, with both rows for context. A 24-row terminal shows rows 1
+// to 24; cells beyond the 80 x 25 screen must be blank in the default colours.
+std::string difference(const console::TextScreen& expected, const Emulator& actual,
+                       const Expectation& how);
+
+}  // namespace e2e

@@ -1,0 +1,242 @@
+// The program's life on its terminal: signals hand the terminal back, a hang-up ends it, idling
+// costs nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "e2e/dual_run.h"
+
+namespace e2e {
+namespace {
+
+using std::chrono::microseconds;
+using Clock = std::chrono::steady_clock;
+
+// The modes a fresh pseudo-terminal starts in, which the program found and must leave.
+termios fresh_pty_modes() {
+  int master = -1;
+  int slave = -1;
+  termios t{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &t);
+    close(master);
+    close(slave);
+  }
+  return t;
+}
+
+::testing::AssertionResult same_modes(const termios& want, const termios& got) {
+  if (want.c_iflag == got.c_iflag && want.c_oflag == got.c_oflag && want.c_cflag == got.c_cflag &&
+      want.c_lflag == got.c_lflag && want.c_cc[VMIN] == got.c_cc[VMIN] &&
+      want.c_cc[VTIME] == got.c_cc[VTIME])
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << std::hex << "iflag " << got.c_iflag << " (want " << want.c_iflag << "), oflag "
+         << got.c_oflag << " (" << want.c_oflag << "), lflag " << got.c_lflag << " ("
+         << want.c_lflag << "), cflag " << got.c_cflag << " (" << want.c_cflag << ")";
+}
+
+// Writes two letters from the last column straight into the emulator: with autowrap the
+// second lands on the next row. Says whether it wrapped and in which colours.
+struct Probe {
+  bool wrapped;
+  TermCell first;
+};
+Probe probe(Emulator& e, int row) {
+  e.feed("\x1b[" + std::to_string(row + 1) + ";80HAB");
+  return {e.cell(row + 1, 0).glyph == U'B', e.cell(row, 79)};
+}
+
+struct SignalCase {
+  int sig;
+  const char* name;
+};
+
+class SignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalTest, HandsTheTerminalBackAsItWas) {
+  const termios fresh = fresh_pty_modes();
+  PtySession term(launch(catalog().path, false));
+  ASSERT_TRUE(term.wait_first_frame());
+  term.send("f12");  // inside a prompt, mid-edit
+  ASSERT_TRUE(term.settle());
+  const termios raw = term.slave_modes();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u) << "not in raw mode while running";
+  EXPECT_FALSE(probe(term.emulator(), 10).wrapped) << "autowrap is on while running";
+
+  term.signal(GetParam().sig);
+  const auto exit = term.wait_exit(Millis(2000));
+  ASSERT_TRUE(exit.has_value()) << GetParam().name << " did not end the program";
+  EXPECT_TRUE(same_modes(fresh, term.slave_modes()));
+  EXPECT_TRUE(term.screen().cursor_visible());
+  const Probe after = probe(term.emulator(), 12);
+  EXPECT_TRUE(after.wrapped) << "autowrap left off";
+  EXPECT_EQ(after.first, (TermCell{U'A', {}, {}}))
+      << "colours not reset: " << describe(after.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SignalCase{SIGTERM, "SIGTERM"},
+                                           SignalCase{SIGHUP, "SIGHUP"},
+                                           SignalCase{SIGINT, "SIGINT"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Waiting {
+  const char* name;
+  const char* keys;  // sent after the first frame, before the program is left alone
+};
+
+const Waiting kWaits[] = {{"viewer", "\x1b[B"}, {"prompt", "fab"}, {"print_prompt", "tx"}};
+
+void PrintTo(const Waiting& w, std::ostream* os) { *os << w.name; }
+
+class IdleTest : public ::testing::TestWithParam<Waiting> {};
+
+// Waiting for a key blocks: a second of idling costs next to no CPU time.
+TEST_P(IdleTest, UsesNoCpuWhileWaitingForAKey) {
+  PtySession term(launch(catalog().path, false));
+  ASSERT_TRUE(term.wait_first_frame());
+  term.send(GetParam().keys);
+  ASSERT_TRUE(term.settle());
+  const auto before = cpu_time(term.pid());
+  ASSERT_TRUE(before.has_value());
+  term.pump_until([] { return false; }, Millis(1000));
+  const auto after = cpu_time(term.pid());
+  ASSERT_TRUE(after.has_value());
+  EXPECT_LT(*after - *before, microseconds(20000));
+  EXPECT_TRUE(term.running());
+}
+
+class HangUpTest : public ::testing::TestWithParam<Waiting> {};
+
+// Closing the terminal ends the program within a second, without spinning on the dead
+// terminal meanwhile.
+TEST_P(HangUpTest, ClosingTheTerminalEndsTheProgram) {
+  PtySession term(launch(catalog().path, false));
+  ASSERT_TRUE(term.wait_first_frame());
+  term.send(GetParam().keys);
+  ASSERT_TRUE(term.settle());
+  const auto before = cpu_time(term.pid());
+  ASSERT_TRUE(before.has_value());
+  const auto closed = Clock::now();
+  term.close_master();
+  const auto exit = term.wait_exit(Millis(1000));
+  ASSERT_TRUE(exit.has_value()) << "still running a second after the hang-up";
+  EXPECT_LT(Clock::now() - closed, Millis(1000));
+  // Whatever it did from the hang-up to its end, including its own exit.
+  EXPECT_LT(cpu_time(exit->usage) - *before, microseconds(200000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, IdleTest, ::testing::ValuesIn(kWaits),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Waits, HangUpTest, ::testing::ValuesIn(kWaits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- not a terminal ----
+
+enum class Input { kDevNull, kPipe, kTerminalButOutputPiped };
+
+struct Outcome {
+  bool ended = false;
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+std::string drain(int fd) {
+  std::string s;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
+  return s;
+}
+
+// Runs the program without a controlling terminal, output and errors to pipes.
+Outcome run_without_terminal(Input input) {
+  int out[2];
+  int err[2];
+  int in[2] = {-1, -1};
+  int master = -1;
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
+  if (input == Input::kPipe && pipe2(in, O_CLOEXEC) != 0) return {};
+  if (input == Input::kTerminalButOutputPiped) {
+    if (openpty(&master, &in[0], nullptr, nullptr, nullptr) != 0) return {};
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(in[0], F_SETFD, FD_CLOEXEC);
+  }
+  std::string path = catalog().path;
+  char* argv[] = {path.data(), nullptr};
+  std::string term = "TERM=xterm-256color";
+  std::string lang = "LC_ALL=C.UTF-8";
+  char* envp[] = {term.data(), lang.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal to fall back on
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(input == Input::kDevNull ? null : in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  if (in[0] >= 0) close(in[0]);
+  Outcome o;
+  const auto deadline = Clock::now() + Millis(5000);
+  int status = 0;
+  while (Clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      o.ended = true;
+      o.status = status;
+      break;
+    }
+    std::this_thread::sleep_for(Millis(5));
+  }
+  if (!o.ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  o.out = drain(out[0]);
+  o.err = drain(err[0]);
+  close(out[0]);
+  close(err[0]);
+  if (in[1] >= 0) close(in[1]);
+  if (master >= 0) close(master);
+  return o;
+}
+
+class NotATerminalTest : public ::testing::TestWithParam<Input> {};
+
+TEST_P(NotATerminalTest, SaysSoOnStandardErrorAndFails) {
+  const Outcome o = run_without_terminal(GetParam());
+  ASSERT_TRUE(o.ended) << "still running after 5 s";
+  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 1) << "wait status " << o.status;
+  EXPECT_NE(o.err.find("terminal"), std::string::npos) << "standard error: [" << o.err << "]";
+  EXPECT_EQ(o.out, "") << "wrote to a standard output that is no terminal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, NotATerminalTest,
+                         ::testing::Values(Input::kDevNull, Input::kPipe,
+                                           Input::kTerminalButOutputPiped),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Input::kDevNull:
+                               return std::string("dev_null");
+                             case Input::kPipe:
+                               return std::string("pipe");
+                             case Input::kTerminalButOutputPiped:
+                               return std::string("output_piped");
+                           }
+                           return std::string("?");
+                         });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,16 @@
+// A check of a program's raw terminal output: well-formed escape sequences and printable text only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace e2e {
+
+// Nothing when every byte is part of a well-formed CSI sequence, an IND or RI (ESC D,
+// ESC M) or printable text: UTF-8 without controls, or only ASCII when `ascii_only`.
+// Otherwise where the first fault is, what it is and the bytes around it. No other
+// escape (OSC, DCS, ...) and no bare control byte, CR, LF and BS included, may pass.
+std::optional<std::string> first_fault(std::string_view output, bool ascii_only);
+
+}  // namespace e2e

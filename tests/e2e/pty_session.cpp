@@ -1,0 +1,255 @@
+// The pseudo-terminal session: start the child on a pty, pump its output, wait, resize, reap.
+#include "e2e/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every frame ends by releasing the synchronized update it began with.
+constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+// Quiet output long enough to trust that nothing more is coming for a key.
+constexpr Millis kQuiet{100};
+// Quiet enough once a frame has ended: a key gives at most one frame.
+constexpr Millis kQuietAfterFrame{20};
+
+// What the child inherits from the test besides what the launch names.
+constexpr const char* kPassedOn[] = {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS",
+                                     "LSAN_OPTIONS"};
+
+void set_cloexec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+}  // namespace
+
+Launch launch(std::string program, bool truecolour) {
+  Launch l;
+  l.program = std::move(program);
+  if (truecolour) l.env.emplace_back("COLORTERM", "truecolor");
+  return l;
+}
+
+std::string ExitInfo::describe() const {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "wait status " + std::to_string(status);
+}
+
+std::optional<std::chrono::microseconds> cpu_time(pid_t pid) {
+  clockid_t clock{};
+  timespec ts{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return std::nullopt;
+  return std::chrono::microseconds(ts.tv_sec * 1000000LL + ts.tv_nsec / 1000);
+}
+
+std::chrono::microseconds cpu_time(const rusage& u) {
+  return std::chrono::microseconds((u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000LL +
+                                   u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+PtySession::PtySession(const Launch& how)
+    : emulator_(how.rows, how.columns, [this](std::string_view reply) { write_master(reply); }) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(how.rows);
+  size.ws_col = static_cast<unsigned short>(how.columns);
+  // openpty rather than forkpty: the slave stays open on this side as well.
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error("openpty failed");
+  set_cloexec(master_);
+  set_cloexec(slave_);
+
+  // Everything the child needs is built before fork: after it only system calls.
+  std::vector<std::string> env_strings;
+  for (const char* name : kPassedOn)
+    if (const char* v = std::getenv(name)) env_strings.push_back(std::string(name) + "=" + v);
+  for (const auto& [name, value] : how.env) env_strings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string path = how.program;
+  char* argv[] = {path.data(), nullptr};
+  const char* cwd = how.cwd.empty() ? nullptr : how.cwd.c_str();
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    // The test runner may ignore or block signals; the program gets a normal start.
+    for (const int sig :
+         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGCHLD})
+      std::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    if (cwd != nullptr && chdir(cwd) != 0) _exit(126);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+}
+
+PtySession::~PtySession() {
+  if (running()) {
+    kill(pid_, SIGKILL);
+    reap(0);
+  }
+  if (master_ >= 0) close(master_);
+  close(slave_);
+}
+
+void PtySession::send(std::string_view bytes) {
+  sent_mark_ = output_.size();
+  write_master(bytes);
+}
+
+void PtySession::write_master(std::string_view bytes) {
+  if (master_ < 0) return;
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool PtySession::read_some(Millis wait) {
+  if (master_ < 0) {
+    std::this_thread::sleep_for(wait);
+    return false;
+  }
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+  char buf[65536];
+  const ssize_t n = read(master_, buf, sizeof buf);
+  if (n <= 0) {
+    // EIO: no slave left open; cannot happen while this side holds one, but never spin.
+    if (n < 0 && errno != EINTR && errno != EAGAIN) std::this_thread::sleep_for(wait);
+    return false;
+  }
+  const std::string_view got(buf, static_cast<std::size_t>(n));
+  output_.append(got);
+  emulator_.feed(got);
+  return true;
+}
+
+bool PtySession::reap(int flags) {
+  if (exit_) return true;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid_, &status, flags, &usage) != pid_) return false;
+  exit_ = ExitInfo{status, usage};
+  return true;
+}
+
+std::size_t PtySession::unread_input() const {
+  int n = 0;
+  if (ioctl(slave_, FIONREAD, &n) != 0) return 0;
+  return static_cast<std::size_t>(n);
+}
+
+char PtySession::child_state() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the command name, which is in parentheses and may hold spaces.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return '?';
+  return line[close + 2];
+}
+
+bool PtySession::settle(Millis limit) {
+  const auto deadline = Clock::now() + limit;
+  auto last_output = Clock::now();
+  while (Clock::now() < deadline) {
+    if (read_some(Millis(5))) {
+      last_output = Clock::now();
+      continue;
+    }
+    if (reap(WNOHANG)) {
+      while (read_some(Millis(0))) {
+      }
+      return true;
+    }
+    const std::string_view since = std::string_view(output_).substr(sent_mark_);
+    const bool frame_ended = since.ends_with(kFrameEnd);
+    const Millis quiet = std::chrono::duration_cast<Millis>(Clock::now() - last_output);
+    if (quiet >= (frame_ended ? kQuietAfterFrame : kQuiet) && unread_input() == 0 &&
+        child_state() != 'R')
+      return true;
+  }
+  return false;
+}
+
+bool PtySession::pump_until(const std::function<bool()>& done, Millis limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    read_some(Millis(5));
+    if (reap(WNOHANG)) {
+      while (read_some(Millis(0))) {
+      }
+      return done();
+    }
+  }
+  return true;
+}
+
+bool PtySession::wait_first_frame(Millis limit) {
+  const bool framed =
+      pump_until([this] { return output_.find(kFrameEnd) != std::string::npos; }, limit);
+  return framed && settle() && running();
+}
+
+void PtySession::resize(int rows, int columns) {
+  emulator_.resize(rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  sent_mark_ = output_.size();
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::signal(int sig) const {
+  if (!exit_) kill(pid_, sig);
+}
+
+void PtySession::close_master() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+std::optional<ExitInfo> PtySession::wait_exit(Millis limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!reap(WNOHANG)) {
+    if (Clock::now() >= deadline) return std::nullopt;
+    read_some(Millis(5));
+  }
+  while (read_some(Millis(0))) {
+  }
+  return exit_;
+}
+
+termios PtySession::slave_modes() const {
+  termios t{};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+}  // namespace e2e

@@ -1,0 +1,98 @@
+// A built program running in a pseudo-terminal whose output a terminal emulator reads.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "e2e/emulator.h"
+
+namespace e2e {
+
+using Millis = std::chrono::milliseconds;
+
+struct Launch {
+  std::string program;  // path of the executable
+  int rows = 25;
+  int columns = 80;
+  // The child's whole environment beside PATH, HOME and the sanitizers' options.
+  std::vector<std::pair<std::string, std::string>> env = {
+      {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+  std::string cwd;  // empty: the test's own
+};
+
+// The environment a colour mode runs in: 16 colours, or COLORTERM=truecolor.
+Launch launch(std::string program, bool truecolour);
+
+struct ExitInfo {
+  int status = 0;  // as waitpid gives it
+  rusage usage{};
+  std::string describe() const;
+};
+
+// CPU time (user + system) a process has used so far; nothing once it is gone.
+std::optional<std::chrono::microseconds> cpu_time(pid_t pid);
+std::chrono::microseconds cpu_time(const rusage& usage);
+
+// Owns the child, the master and the emulator. The slave stays open here too, so its
+// modes can be read and its unread input counted; every wait has a time limit and a
+// child still alive at the end is killed.
+class PtySession {
+ public:
+  explicit PtySession(const Launch& how);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Writes to the master, as the terminal does for a key press.
+  void send(std::string_view bytes);
+  // Reads output until the program is done with what it was sent: its input read, no
+  // output for a while (less once a whole frame has come) and not running. False when
+  // `limit` ran out first.
+  bool settle(Millis limit = Millis(5000));
+  // Reads output until `done` holds after a read, or `limit` passes.
+  bool pump_until(const std::function<bool()>& done, Millis limit);
+  // Settles after the first whole frame; false if none came.
+  bool wait_first_frame(Millis limit = Millis(10000));
+  // New window size: the emulator first, then the pty, which signals the child.
+  void resize(int rows, int columns);
+  void signal(int sig) const;
+  // The terminal goes away: the child's side hangs up.
+  void close_master();
+  // Waits for the child to end, reading its output meanwhile; nothing on timeout.
+  std::optional<ExitInfo> wait_exit(Millis limit);
+
+  const Emulator& screen() const { return emulator_; }
+  Emulator& emulator() { return emulator_; }
+  const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
+  int slave() const { return slave_; }
+  bool running() const { return !exit_; }
+  termios slave_modes() const;
+
+ private:
+  void write_master(std::string_view bytes);
+  // Reads what is there within `wait`; false when nothing came.
+  bool read_some(Millis wait);
+  bool reap(int flags);
+  std::size_t unread_input() const;
+  char child_state() const;
+
+  Emulator emulator_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  std::optional<ExitInfo> exit_;
+  std::string output_;
+  std::size_t sent_mark_ = 0;  // output_ size when the latest input was sent
+};
+
+}  // namespace e2e

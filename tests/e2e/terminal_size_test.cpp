@@ -1,0 +1,113 @@
+// Window sizes: 24 rows hide the credit row, a small window shows a notice, resizes keep the state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/dual_run.h"
+
+namespace e2e {
+namespace {
+
+namespace k = testing_support::keys;
+
+Launch sized(int rows, int columns) {
+  Launch how = launch(catalog().path, false);
+  how.rows = rows;
+  how.columns = columns;
+  return how;
+}
+
+// The window shows the notice asking for 80 x 25, and nothing of the viewer.
+::testing::AssertionResult shows_notice(const Emulator& e) {
+  const std::string text = e.text();
+  if (text.find("80 x 25") != std::string::npos && text.find("Esc=Quit") == std::string::npos)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no size notice; the terminal shows:\n" << text;
+}
+
+TEST(TerminalSizeTest, TwentyFourRowsShowScreenRowsOneToTwentyFour) {
+  std::vector<Step> steps =
+      steps_for({k::kDown, k::kDown, k::kPgDn, k::kUp, k::typed('n'), k::typed('9'), k::kEnter,
+                 k::typed('f'), k::typed('e'), k::kEnter, k::kHome});
+  DualRun run(catalog(), sized(24, 80), {}, steps);
+  ASSERT_TRUE(run.play());
+  // Spelled out as well: the status row is on the terminal's last line.
+  EXPECT_EQ(run.terminal().screen().row_text(23).substr(0, 9), "Esc=Quit,");
+}
+
+struct Small {
+  int rows;
+  int columns;
+};
+
+class SmallWindowTest : public ::testing::TestWithParam<Small> {};
+
+// Keys still work while the notice shows; the full screen comes back with a large
+// enough window, and the notice with a small one again.
+TEST_P(SmallWindowTest, ShowsTheNoticeUntilResized) {
+  const Small size = GetParam();
+  std::vector<Step> steps = steps_for({k::kPgDn, k::kDown});
+  for (Step& s : steps) s.compare = false;
+  steps.push_back(resize_to(25, 80));
+  steps.push_back(steps_for({k::kDown})[0]);
+  steps.push_back(resize_to(size.rows, size.columns, false));
+  steps.push_back(resize_to(24, 80));
+  DualRun run(catalog(), sized(size.rows, size.columns), {}, steps);
+  ASSERT_TRUE(run.start(false));
+  EXPECT_TRUE(shows_notice(run.terminal().screen()));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(run.next());
+  EXPECT_TRUE(shows_notice(run.terminal().screen()));
+  ASSERT_TRUE(run.next());  // 80 x 25
+  ASSERT_TRUE(run.next());
+  ASSERT_TRUE(run.next());  // small again
+  EXPECT_TRUE(shows_notice(run.terminal().screen()));
+  ASSERT_TRUE(run.next());  // 80 x 24
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallWindowTest,
+                         ::testing::Values(Small{25, 79}, Small{23, 80}, Small{8, 30}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.columns) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+struct PromptCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class ResizeInPromptTest : public ::testing::TestWithParam<PromptCase> {};
+
+// A resize repaints the prompt with its field and cursor, and the prompt goes on.
+TEST_P(ResizeInPromptTest, KeepsThePrompt) {
+  DualRun run(catalog(), sized(25, 80), {}, GetParam().steps);
+  EXPECT_TRUE(run.play());
+}
+
+const PromptCase kPrompts[] = {
+    {"go_to_line", steps_for({k::typed('n'), k::typed('1'), k::typed('2')}) +
+                       std::vector<Step>{resize_to(30, 100), resize_to(24, 80)} +
+                       steps_for({k::kLeft}) +
+                       std::vector<Step>{resize_to(20, 60, false), resize_to(25, 80)} +
+                       steps_for({k::typed('3'), k::kEnter})},
+    {"find", steps_for({k::kPgDn, k::typed('f'), k::typed('e')}) +
+                 std::vector<Step>{resize_to(25, 132)} + steps_for({k::typed('a')}) +
+                 std::vector<Step>{resize_to(25, 80)} + steps_for({k::kEnter})},
+    {"print", steps_for({k::typed('t'), k::typed('a')}) +
+                  std::vector<Step>{resize_to(26, 90), resize_to(24, 80)} +
+                  steps_for({k::typed('b'), k::kEsc, k::kEsc})},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prompts, ResizeInPromptTest, ::testing::ValuesIn(kPrompts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
