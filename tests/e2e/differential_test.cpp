@@ -2,6 +2,7 @@
 // engine holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -100,6 +101,22 @@ TEST_P(DifferentialTest, TerminalShowsTheEngineScreenAfterEveryKey) {
     EXPECT_TRUE(std::equal(file.begin(), file.end(), text.begin(), text.end()))
         << call.name << " holds " << file.size() << " bytes, the text has " << text.size();
   }
+}
+
+// Printing to the terminal itself writes the raw text over the screen; the viewer must
+// paint all of it again, not only what it thinks has changed.
+TEST(PrintToTerminalTest, RepaintsTheWholeScreenAfterwards) {
+  const Keys keys = Keys{k::kPgDn, k::kDown, k::typed('t')} + k::text("/dev/tty") +
+                    Keys{k::kEnter, k::kDown, k::kEsc};
+  DualRun run(catalog(), launch(catalog().path, false), {}, steps_for(keys));
+  EXPECT_TRUE(run.play());
+  // The text did reach the terminal, raw bytes and markup as stored: its second line,
+  // up to its CR (the terminal's output processing may add CRs before a LF).
+  const auto text = run.engine().image.text();
+  const auto second = std::find(text.begin(), text.end(), '\n') + 1;
+  const std::string line(second, std::find(second, text.end(), '\r'));
+  ASSERT_GT(line.size(), 10u);
+  EXPECT_NE(run.terminal().output().find(line), std::string::npos) << line;
 }
 
 std::string param_name(const ::testing::TestParamInfo<Param>& info) {

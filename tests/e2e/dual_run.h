@@ -71,10 +71,10 @@ class DualRun {
   PtySession& terminal() { return *terminal_; }
   // The engine's screen after the steps played so far.
   const console::TextScreen& expected() const;
-
- private:
+  // Whether the terminal shows that screen now; `after` names the moment in messages.
   ::testing::AssertionResult compare(const std::string& after) const;
 
+ private:
   std::vector<Step> steps_;
   Expectation expect_;
   std::unique_ptr<testing_support::Engine> engine_;

@@ -38,6 +38,10 @@ TermCell expected_cell(console::Cell cell, const Expectation& how) {
   if (how.palette == Palette::kAnsi16) {
     t.fg = Colour::indexed(kAnsi[fg & 7] + (fg & 8));
     t.bg = Colour::indexed(kAnsi[bg]);
+  } else if (how.palette == Palette::kBoldBright) {
+    t.fg = Colour::indexed(kAnsi[fg & 7]);
+    t.bg = Colour::indexed(kAnsi[bg]);
+    t.bold = (fg & 8) != 0;
   } else {
     t.fg = Colour::rgb(kVga[fg]);
     t.bg = Colour::rgb(kVga[bg]);

@@ -10,6 +10,7 @@ namespace e2e {
 
 enum class Palette {
   kAnsi16,      // indexed colours 0-15
+  kBoldBright,  // the Linux console's: indexed colours 0-7, bright foregrounds bold
   kTrueColour,  // RGB of the VGA palette
 };
 

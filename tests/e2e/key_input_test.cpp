@@ -30,9 +30,15 @@ Keys every_family_key() {
 
 class FamilyTest : public ::testing::TestWithParam<Family> {};
 
+// The Linux console runs with its own TERM, which also picks its colour mode.
 TEST_P(FamilyTest, EveryKeyWorksInTheFamilysEncoding) {
-  DualRun run(catalog(), launch(catalog().path, false), {},
-              steps_for(every_family_key(), GetParam()));
+  Launch how = launch(catalog().path, false);
+  Expectation expect;
+  if (GetParam() == Family::kLinux) {
+    how.env = {{"TERM", "linux"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+    expect.palette = Palette::kBoldBright;
+  }
+  DualRun run(catalog(), how, expect, steps_for(every_family_key(), GetParam()));
   EXPECT_TRUE(run.play());
 }
 

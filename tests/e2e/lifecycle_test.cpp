@@ -89,6 +89,52 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                                            SignalCase{SIGINT, "SIGINT"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+namespace k = testing_support::keys;
+
+// A stop from outside hands the terminal back to the shell; continuing takes raw mode back
+// and repaints all of it, whatever the shell wrote meanwhile.
+TEST(JobControlTest, StopRestoresTheTerminalAndContinueRepaintsIt) {
+  const termios fresh = fresh_pty_modes();
+  Launch how = launch(catalog().path, false);
+  how.job_control = true;
+  DualRun run(catalog(), how, {}, steps_for({k::kDown, k::kPgDn, k::kDown, k::kEsc}));
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.next());
+  ASSERT_TRUE(run.next());
+  PtySession& term = run.terminal();
+  term.signal(SIGTSTP);
+  ASSERT_TRUE(term.pump_until([&term] { return term.state() == 'T'; }, Millis(2000)))
+      << "not stopped; state " << term.state();
+  EXPECT_TRUE(same_modes(fresh, term.slave_modes()));
+  EXPECT_TRUE(probe(term.emulator(), 5).wrapped) << "autowrap left off while stopped";
+  term.emulator().feed("\x1b[2J\x1b[H$ jobs\r\n[1]+  Stopped  catalog\r\n$ fg\r\n");
+  term.signal(SIGCONT);
+  ASSERT_TRUE(term.settle());
+  EXPECT_EQ(term.slave_modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode not taken back";
+  EXPECT_TRUE(run.compare("SIGCONT"));
+  EXPECT_TRUE(run.next());
+  EXPECT_TRUE(run.next());  // Esc: ends with status 0, through the shell
+  const auto exit = term.wait_exit(Millis(2000));
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_TRUE(WIFEXITED(exit->status) && WEXITSTATUS(exit->status) == 0) << exit->describe();
+}
+
+// Started straight on the terminal (as tmux or a terminal window does) the program leads
+// an orphaned group and the kernel drops the stop: it must carry on, screen repainted.
+TEST(JobControlTest, StopThatTheKernelDropsLeavesTheViewerRunning) {
+  DualRun run(catalog(), launch(catalog().path, false), {}, steps_for({k::kDown, k::kDown}));
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.next());
+  PtySession& term = run.terminal();
+  term.emulator().feed("\x1b[2J");
+  term.signal(SIGTSTP);
+  ASSERT_TRUE(term.settle());
+  ASSERT_TRUE(term.running());
+  EXPECT_EQ(term.slave_modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_TRUE(run.compare("SIGTSTP"));
+  EXPECT_TRUE(run.next());
+}
+
 struct Waiting {
   const char* name;
   const char* keys;  // sent after the first frame, before the program is left alone

@@ -84,9 +84,11 @@ PtySession::PtySession(const Launch& how)
   char* argv[] = {path.data(), nullptr};
   const char* cwd = how.cwd.empty() ? nullptr : how.cwd.c_str();
 
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
+  int pid_pipe[2] = {-1, -1};
+  if (how.job_control && pipe2(pid_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  child_ = fork();
+  if (child_ < 0) throw std::runtime_error("fork failed");
+  if (child_ == 0) {
     // The test runner may ignore or block signals; the program gets a normal start.
     for (const int sig :
          {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGCHLD})
@@ -100,14 +102,48 @@ PtySession::PtySession(const Launch& how)
     dup2(slave_, 1);
     dup2(slave_, 2);
     if (cwd != nullptr && chdir(cwd) != 0) _exit(126);
+    if (how.job_control) {
+      const pid_t job = fork();
+      if (job == 0) {
+        // Into the foreground before the program runs, or its first tcsetattr stops it.
+        setpgid(0, 0);
+        std::signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(0, getpid());
+        std::signal(SIGTTOU, SIG_DFL);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+      }
+      // A hang-up reaches the job on its own; this shell outlives it to report it.
+      for (const int sig : {SIGHUP, SIGINT, SIGTERM}) std::signal(sig, SIG_IGN);
+      [[maybe_unused]] const ssize_t told = write(pid_pipe[1], &job, sizeof job);
+      int status = 0;
+      while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      // End as the job ended, so the test sees its status.
+      if (WIFSIGNALED(status)) {
+        std::signal(WTERMSIG(status), SIG_DFL);
+        kill(getpid(), WTERMSIG(status));
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+    }
     execve(argv[0], argv, envp.data());
     _exit(127);
+  }
+  pid_ = child_;
+  if (how.job_control) {
+    close(pid_pipe[1]);
+    pollfd p{pid_pipe[0], POLLIN, 0};
+    if (poll(&p, 1, 5000) != 1 ||
+        read(pid_pipe[0], &pid_, sizeof pid_) != static_cast<ssize_t>(sizeof pid_))
+      pid_ = child_;
+    close(pid_pipe[0]);
   }
 }
 
 PtySession::~PtySession() {
   if (running()) {
     kill(pid_, SIGKILL);
+    kill(child_, SIGKILL);
     reap(0);
   }
   if (master_ >= 0) close(master_);
@@ -153,7 +189,8 @@ bool PtySession::reap(int flags) {
   if (exit_) return true;
   int status = 0;
   rusage usage{};
-  if (wait4(pid_, &status, flags, &usage) != pid_) return false;
+  // A shell's usage includes the job it waited for.
+  if (wait4(child_, &status, flags, &usage) != child_) return false;
   exit_ = ExitInfo{status, usage};
   return true;
 }
@@ -164,7 +201,7 @@ std::size_t PtySession::unread_input() const {
   return static_cast<std::size_t>(n);
 }
 
-char PtySession::child_state() const {
+char PtySession::state() const {
   std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
   std::string line;
   std::getline(stat, line);
@@ -190,8 +227,7 @@ bool PtySession::settle(Millis limit) {
     const std::string_view since = std::string_view(output_).substr(sent_mark_);
     const bool frame_ended = since.ends_with(kFrameEnd);
     const Millis quiet = std::chrono::duration_cast<Millis>(Clock::now() - last_output);
-    if (quiet >= (frame_ended ? kQuietAfterFrame : kQuiet) && unread_input() == 0 &&
-        child_state() != 'R')
+    if (quiet >= (frame_ended ? kQuietAfterFrame : kQuiet) && unread_input() == 0 && state() != 'R')
       return true;
   }
   return false;
@@ -226,7 +262,8 @@ void PtySession::resize(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
-void PtySession::signal(int sig) const {
+void PtySession::signal(int sig) {
+  sent_mark_ = output_.size();
   if (!exit_) kill(pid_, sig);
 }
 

@@ -27,6 +27,10 @@ struct Launch {
   std::vector<std::pair<std::string, std::string>> env = {
       {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
   std::string cwd;  // empty: the test's own
+  // Started as a shell starts a job: in a process group of its own, in the foreground,
+  // under a session leader that waits for it. Without it the program leads the session
+  // and its group is orphaned, so the kernel drops a stop signal's stop.
+  bool job_control = false;
 };
 
 // The environment a colour mode runs in: 16 colours, or COLORTERM=truecolor.
@@ -64,7 +68,7 @@ class PtySession {
   bool wait_first_frame(Millis limit = Millis(10000));
   // New window size: the emulator first, then the pty, which signals the child.
   void resize(int rows, int columns);
-  void signal(int sig) const;
+  void signal(int sig);
   // The terminal goes away: the child's side hangs up.
   void close_master();
   // Waits for the child to end, reading its output meanwhile; nothing on timeout.
@@ -73,10 +77,12 @@ class PtySession {
   const Emulator& screen() const { return emulator_; }
   Emulator& emulator() { return emulator_; }
   const std::string& output() const { return output_; }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return pid_; }  // the program's, even under a job-control shell
   int slave() const { return slave_; }
   bool running() const { return !exit_; }
   termios slave_modes() const;
+  // The program's state letter in /proc ('S' sleeping, 'R' running, 'T' stopped).
+  char state() const;
 
  private:
   void write_master(std::string_view bytes);
@@ -84,12 +90,12 @@ class PtySession {
   bool read_some(Millis wait);
   bool reap(int flags);
   std::size_t unread_input() const;
-  char child_state() const;
 
   Emulator emulator_;
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;
+  pid_t child_ = -1;  // the direct child: the program, or the shell that waits for it
   std::optional<ExitInfo> exit_;
   std::string output_;
   std::size_t sent_mark_ = 0;  // output_ size when the latest input was sent

@@ -36,6 +36,15 @@ TEST(TerminalSizeTest, TwentyFourRowsShowScreenRowsOneToTwentyFour) {
   EXPECT_EQ(run.terminal().screen().row_text(23).substr(0, 9), "Esc=Quit,");
 }
 
+// On a larger terminal the screen sits at the top left and the rest stays blank in the
+// default colours, through one-line scrolls (whose region spans the full width) as well.
+TEST(TerminalSizeTest, LargerTerminalShowsTheScreenTopLeftAndNothingElse) {
+  DualRun run(catalog(), sized(30, 100), {},
+              steps_for({k::kDown, k::kDown, k::kDown, k::kUp, k::kUp, k::kPgDn, k::kDown,
+                         k::typed('n'), k::typed('5'), k::kEnter, k::kDown, k::kEsc}));
+  EXPECT_TRUE(run.play());
+}
+
 struct Small {
   int rows;
   int columns;
