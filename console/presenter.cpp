@@ -99,12 +99,14 @@ class Presenter::FrameWriter {
         }
         out_ += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
         t_.cursor.reset();  // DECSTBM homes the cursor
+        t_.cursor_row.reset();
         begun = true;
       }
       const int row = h.up ? bottom : top;
       if (!t_.cursor || t_.cursor->row != row) {
         out_ += cup(row, 0);
         t_.cursor = Position{row, 0};
+        t_.cursor_row.reset();
       }
       for (int k = 0; k < h.lines; ++k) out_ += h.up ? kIndex : kReverseIndex;
       shift_model(h);
@@ -112,6 +114,7 @@ class Presenter::FrameWriter {
     if (!begun) return;
     out_ += "\x1b[r";
     t_.cursor.reset();
+    t_.cursor_row.reset();
     drew_ = true;
   }
 
@@ -154,11 +157,14 @@ class Presenter::FrameWriter {
     const Glyph& g = p_.glyphs_[cell.ch];
     out_.append(g.bytes.data(), g.size);
     t_.cells[r][c] = shown(cell);
-    // At the last column the cursor's next place differs between terminals.
-    if (c + 1 < p_.size_.columns)
+    // At the last column the cursor's column differs between terminals; with autowrap
+    // off its row does not.
+    if (c + 1 < p_.size_.columns) {
       t_.cursor = Position{r - first_, c + 1};
-    else
+    } else {
       t_.cursor.reset();
+      t_.cursor_row = r - first_;
+    }
     drew_ = true;
   }
 
@@ -167,6 +173,11 @@ class Presenter::FrameWriter {
   void move_to(int row, int column, const TextScreen& s) {
     if (t_.cursor == Position{row, column}) return;
     std::string best = cup(row, column);
+    // CR LF to the start of the next row: two bytes where CUP takes four or more. The
+    // scroll region is always reset by now and the row below exists, so LF never scrolls.
+    const std::optional<int> at_row =
+        t_.cursor ? std::optional<int>(t_.cursor->row) : t_.cursor_row;
+    if (column == 0 && at_row && *at_row + 1 == row) best = "\r\n";
     const auto consider = [&best](std::string candidate) {
       if (candidate.size() < best.size()) best = std::move(candidate);
     };
@@ -186,6 +197,7 @@ class Presenter::FrameWriter {
     }
     out_ += best;
     t_.cursor = Position{row, column};
+    t_.cursor_row.reset();
   }
 
   // Whether rewriting columns [from, to) of a terminal row costs fewer than `limit`

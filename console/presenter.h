@@ -80,6 +80,8 @@ class Presenter {
   struct TerminalState {
     std::array<std::array<Shown, kColumns>, kRows> cells{};  // by screen row
     std::optional<Position> cursor;                          // terminal row and column
+    // The row alone, when only the column is in doubt (after the last column).
+    std::optional<int> cursor_row;
     Pen pen;
   };
   struct Glyph {

@@ -29,7 +29,9 @@ termios raw_from(termios t) {
   t.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  // Output processing stays: no frame holds a byte it would act on.
+  // Frames go out byte for byte: the CR LF the presenter uses to reach the next row
+  // must not grow into CR CR LF.
+  t.c_oflag &= ~OPOST;
   return t;
 }
 

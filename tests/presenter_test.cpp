@@ -32,9 +32,9 @@ std::string framed(std::string_view body) {
   return std::string(kBegin) + std::string(body) + std::string(kEnd);
 }
 
-// A terminal that knows only what the presenter may send (ANSI colours, no bold) and
-// fails the test on anything else: a raw control byte, an unknown sequence, printing
-// with autowrap on, erasing in colours other than the default.
+// A terminal that knows only what the presenter may send (ANSI colours, no bold, CR and
+// LF) and fails the test on anything else: another control byte, an unknown sequence,
+// printing with autowrap on, erasing in colours other than the default.
 class ModelTerminal {
  public:
   struct Shown {
@@ -93,6 +93,12 @@ class ModelTerminal {
           if (--need_ == 0) print(code_);
         } else if (b == 0x1b) {
           state_ = kEscape;
+        } else if (b == '\r') {
+          column_ = 0;
+        } else if (b == '\n') {
+          // The presenter moves to the next row by CR LF, never off the bottom margin.
+          if (row_ == bottom_) ADD_FAILURE() << "LF at the bottom margin scrolls";
+          index(true);
         } else if (b < 0x20 || b == 0x7F) {
           ADD_FAILURE() << "raw control byte " << int(b);
         } else if (b < 0x80) {
@@ -359,7 +365,7 @@ TEST(Presenter, ColourIsSentOnlyWhereTheAttributeChanges) {
   rig.frame();
   rig.text(3, 0, "aaaa", 0x1F);
   rig.text(4, 0, "bbbb", 0x1F);
-  EXPECT_EQ(rig.frame(), framed("\x1b[4H\x1b[97;44maaaa\x1b[5Hbbbb\x1b[25;80H"));
+  EXPECT_EQ(rig.frame(), framed("\x1b[4H\x1b[97;44maaaa\r\nbbbb\x1b[25;80H"));
   rig.text(5, 0, "cc", 0x1F);
   EXPECT_EQ(rig.frame(), framed("\x1b[6Hcc\x1b[25;80H"));  // the pen carries over frames
 }
@@ -442,7 +448,10 @@ TEST(Presenter, FirstFramePaintsEverythingAndSendsNoRawControlByte) {
       ASSERT_EQ(out.substr(0, 20), "\x1b[?2026h\x1b[?7l\x1b[m\x1b[2J");
       for (std::size_t i = 0; i < out.size(); ++i) {
         const auto b = static_cast<unsigned char>(out[i]);
-        ASSERT_TRUE((b >= 0x20 && b != 0x7F) || b == 0x1b) << "byte " << int(b) << " at " << i;
+        // CR LF reach the next row; every other byte below 0x20 starts a sequence.
+        ASSERT_TRUE((b >= 0x20 && b != 0x7F) || b == 0x1b || (b == '\r' && out[i + 1] == '\n') ||
+                    (b == '\n' && out[i - 1] == '\r'))
+            << "byte " << int(b) << " at " << i;
         if (mode == GlyphMode::kAscii) {
           ASSERT_LT(b, 0x80) << "at " << i;
         }

@@ -320,8 +320,9 @@ TEST(TerminalConsole, ResizeRepaintsForTheNewSize) {
   from = child.output().size();
   child.resize(24, 80);
   ASSERT_TRUE(child.output_shows("\x1b[?2026l", from));
-  // The credit row is hidden: screen row 3 is the terminal's row 3 (1-based).
-  EXPECT_NE(child.output().find("\x1b[3H  \x1b[97;44mAAA", from), std::string::npos)
+  // The credit row is hidden: screen row 3 is the terminal's row 3 (1-based), reached
+  // from the row above by CR LF.
+  EXPECT_NE(child.output().find("\r\n  \x1b[97;44mAAA", from), std::string::npos)
       << child.output().substr(from, 200);
 }
 
