@@ -1,0 +1,140 @@
+// The metered session: snapshots of the emulated screen, and the wait for a key's last byte.
+#include "bench/metered_session.h"
+
+#include <sys/ioctl.h>
+
+#include <fstream>
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The viewer ends every frame that draws by releasing its synchronized update.
+constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+// Quiet enough once a frame has ended: one key gives at most one frame.
+constexpr milliseconds kQuietAfterFrame{20};
+// Quiet long enough to trust that nothing more is coming (less has no frame marker).
+constexpr milliseconds kQuiet{120};
+
+}  // namespace
+
+ScreenShot shoot(const e2e::Emulator& screen) {
+  ScreenShot shot;
+  shot.rows = screen.rows();
+  shot.columns = screen.columns();
+  shot.cells.reserve(static_cast<std::size_t>(shot.rows * shot.columns));
+  for (int r = 0; r < shot.rows; ++r)
+    for (int c = 0; c < shot.columns; ++c) shot.cells.push_back(screen.cell(r, c));
+  shot.cursor = screen.cursor();
+  return shot;
+}
+
+Change change(const ScreenShot& before, const ScreenShot& after, int first_row, int last_row) {
+  if (last_row < 0) last_row = after.rows - 1;
+  Change out;
+  for (int r = first_row; r <= last_row; ++r) {
+    for (int c = 0; c < after.columns; ++c) {
+      if (before.at(r, c) == after.at(r, c)) continue;
+      ++out.cells;
+      out.utf8_bytes += e2e::utf8(after.at(r, c).glyph).size();
+    }
+  }
+  return out;
+}
+
+std::size_t row_utf8_bytes(const ScreenShot& shot, int row) {
+  std::size_t bytes = 0;
+  for (int c = 0; c < shot.columns; ++c) bytes += e2e::utf8(shot.at(row, c).glyph).size();
+  return bytes;
+}
+
+MeteredSession::MeteredSession(const e2e::Launch& how) : launched_(Clock::now()), session_(how) {}
+
+KeyCost MeteredSession::start(milliseconds limit) {
+  return measure(launched_, 0, shoot(session_.screen()), limit);
+}
+
+KeyCost MeteredSession::press(std::string_view key, milliseconds limit) {
+  const ScreenShot before = shoot(session_.screen());
+  const std::size_t mark = session_.output().size();
+  const std::optional<long> writes_before = write_calls();
+  const auto sent = Clock::now();
+  session_.send(key);
+  KeyCost cost = measure(sent, mark, before, limit);
+  if (cost.writes && writes_before)
+    *cost.writes -= *writes_before;
+  else
+    cost.writes.reset();
+  return cost;
+}
+
+std::optional<e2e::ExitInfo> MeteredSession::wait_exit(milliseconds limit) {
+  return session_.wait_exit(limit);
+}
+
+KeyCost MeteredSession::measure(Clock::time_point since, std::size_t mark, const ScreenShot& before,
+                                milliseconds limit) {
+  const bool first = mark == 0;
+  std::size_t seen = session_.output().size();
+  Clock::time_point last_byte = since;
+  const auto done = [&] {
+    const std::string_view out = session_.output();
+    const auto now = Clock::now();
+    if (out.size() != seen) {
+      seen = out.size();
+      last_byte = now;
+    }
+    if (!session_.running()) return true;
+    // The first frame has to come; a later key may rightly send nothing at all.
+    if (first && out.empty()) return false;
+    const bool framed = out.substr(mark).ends_with(kFrameEnd);
+    return now - last_byte >= (framed ? kQuietAfterFrame : kQuiet) && idle();
+  };
+  KeyCost cost;
+  cost.settled = session_.pump_until(done, limit);
+  cost.output = session_.output().substr(mark);
+  cost.writes = write_calls();
+  cost.change = change(before, shoot(session_.screen()));
+  if (!cost.output.empty()) cost.latency = std::chrono::duration_cast<Micros>(last_byte - since);
+  return cost;
+}
+
+std::optional<long> MeteredSession::write_calls() const {
+  if (!session_.running()) return std::nullopt;
+  std::ifstream io("/proc/" + std::to_string(session_.pid()) + "/io");
+  std::string name;
+  long value = 0;
+  while (io >> name >> value)
+    if (name == "syscw:") return value;
+  return std::nullopt;
+}
+
+std::optional<long> MeteredSession::peak_rss_kb() const {
+  if (!session_.running()) return std::nullopt;
+  std::ifstream status("/proc/" + std::to_string(session_.pid()) + "/status");
+  std::string name;
+  while (status >> name) {
+    if (name == "VmHWM:") {
+      long kb = 0;
+      if (status >> kb) return kb;
+      return std::nullopt;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return std::nullopt;
+}
+
+bool MeteredSession::idle() const {
+  int unread = 0;
+  if (ioctl(session_.slave(), FIONREAD, &unread) == 0 && unread > 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(session_.pid()) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the command name, which is in parentheses and may hold spaces.
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+}  // namespace bench

@@ -1,0 +1,82 @@
+// A program on a pseudo-terminal under libvterm, with what each key costs on the wire measured.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/emulator.h"
+#include "e2e/pty_session.h"
+
+namespace bench {
+
+using Micros = std::chrono::microseconds;
+
+// The emulated screen at one moment, as a user sees it.
+struct ScreenShot {
+  int rows = 0;
+  int columns = 0;
+  std::vector<e2e::TermCell> cells;  // row by row
+  console::Position cursor;
+
+  const e2e::TermCell& at(int row, int column) const { return cells[row * columns + column]; }
+};
+
+ScreenShot shoot(const e2e::Emulator& screen);
+
+// Cells of rows [first, last] that differ between two shots, and the UTF-8 bytes of
+// what the later one shows in them: the least a terminal must be sent to get there.
+struct Change {
+  int cells = 0;
+  std::size_t utf8_bytes = 0;
+};
+Change change(const ScreenShot& before, const ScreenShot& after, int first_row = 0,
+              int last_row = -1);
+// UTF-8 bytes of a whole row's glyphs.
+std::size_t row_utf8_bytes(const ScreenShot& shot, int row);
+
+// What one key (or the start) cost.
+struct KeyCost {
+  std::string output;          // every byte the program sent for it
+  std::optional<long> writes;  // write() calls it made; unknown once it has exited
+  Change change;               // on the emulated screen
+  Micros latency{};            // key sent (or program started) to the last byte
+  bool settled = false;        // false: the time limit ran out first
+};
+
+// Starts the program at once; start() waits for its first complete frame. Every wait
+// has a time limit, and the destructor kills a child that is still running.
+class MeteredSession {
+ public:
+  explicit MeteredSession(const e2e::Launch& how);
+
+  KeyCost start(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+  // Sends one key's bytes and waits until the program is done with it.
+  KeyCost press(std::string_view key,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  // Waits for the program to end; how it ended, when it did.
+  std::optional<e2e::ExitInfo> wait_exit(std::chrono::milliseconds limit);
+  // The program's peak resident set so far (VmHWM), in KiB; nothing once it has exited.
+  // Not wait4's ru_maxrss: the harness forks the child from this process, and the
+  // kernel counts the forked copy of its memory in the child's ru_maxrss.
+  std::optional<long> peak_rss_kb() const;
+
+  const e2e::Emulator& screen() const { return session_.screen(); }
+  bool running() const { return session_.running(); }
+
+ private:
+  KeyCost measure(std::chrono::steady_clock::time_point since, std::size_t mark,
+                  const ScreenShot& before, std::chrono::milliseconds limit);
+  std::optional<long> write_calls() const;
+  bool idle() const;  // input all read and the program asleep
+
+  std::chrono::steady_clock::time_point launched_;
+  e2e::PtySession session_;
+};
+
+}  // namespace bench

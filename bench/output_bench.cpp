@@ -1,0 +1,133 @@
+// The output benchmark: catalog, purchase and less -R through one key session, bytes on the wire.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string_view>
+
+#include "bench/ansi_document.h"
+#include "bench/report.h"
+#include "programs/images.h"
+
+namespace {
+
+struct Subject {
+  std::string name;
+  std::string program;
+  std::span<const std::uint8_t> image;
+};
+
+// A scratch folder for less's input, removed on every way out of main.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "output_bench.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The pty harness starts a program without arguments, so less comes through a script
+// that execs it: the process, and so its rusage, is less's own.
+std::string less_launcher(const ScratchDir& dir, const std::string& name,
+                          const document::Image& image) {
+  const auto text = dir.path() / (name + ".ansi");
+  std::ofstream(text, std::ios::binary) << bench::ansi_document(image);
+  const auto script = dir.path() / ("less-" + name);
+  std::ofstream(script) << "#!/bin/sh\nexec less " << bench::kLessOptions << " '" << text.string()
+                        << "'\n";
+  chmod(script.c_str(), 0755);
+  return script.string();
+}
+
+// The bytes with escapes and controls made visible, for reading a frame.
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c == '\x1b') {
+      out += "\\e";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void print_keys(const std::string& who, const bench::SessionRun& run, const std::string& dump) {
+  std::printf("%s: start %zu B, %d cells, %.2f ms\n", who.c_str(), run.start.output.size(),
+              run.start.change.cells, static_cast<double>(run.start.latency.count()) / 1000.0);
+  for (const bench::KeyRecord& k : run.keys) {
+    std::string shown;
+    for (const char c : k.key) shown += c == '\x1b' ? std::string("ESC") : std::string(1, c);
+    std::printf("  %-18s %-8s %6zu B %5d cells %5zu UTF-8 %7.2f ms writes %ld sgr %d idle %d\n",
+                k.command.c_str(), shown.c_str(), k.cost.output.size(), k.cost.change.cells,
+                k.cost.change.utf8_bytes, static_cast<double>(k.cost.latency.count()) / 1000.0,
+                k.cost.writes.value_or(-1), k.audit.sgr, k.audit.idle_sgr);
+    if (k.command == dump) std::printf("    %s\n", visible(k.cost.output).c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::Format format = bench::Format::kText;
+  bool keys = false;
+  std::string dump;  // the command whose bytes --keys shows
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--markdown") {
+      format = bench::Format::kMarkdown;
+    } else if (arg == "--keys") {
+      keys = true;
+    } else if (arg.starts_with("--dump=")) {
+      keys = true;
+      dump = arg.substr(7);
+    } else {
+      std::fprintf(stderr, "usage: %s [--markdown] [--keys] [--dump=COMMAND]\n", argv[0]);
+      return 2;
+    }
+  }
+  const ScratchDir dir;
+  const Subject subjects[] = {{"catalog", CATALOG_PATH, programs::catalog_image()},
+                              {"purchase", PURCHASE_PATH, programs::purchase_image()}};
+  int faults = 0;
+  std::printf("80 x 25 pty, TERM=xterm-256color, C.UTF-8; less %s on the same text\n\n",
+              bench::kLessOptions);
+  for (const Subject& s : subjects) {
+    const document::Image image(s.image);
+    const auto steps = bench::session(image);
+    const auto viewer = bench::run_session(bench::terminal_launch(s.program), steps, false);
+    const auto pager =
+        bench::run_session(bench::terminal_launch(less_launcher(dir, s.name, image)), steps, true);
+    for (const auto* run : {&viewer, &pager}) {
+      if (run->fault.empty()) continue;
+      std::fprintf(stderr, "%s (%s): %s\n", s.name.c_str(), run == &viewer ? "viewer" : "less",
+                   run->fault.c_str());
+      ++faults;
+    }
+    if (keys) {
+      print_keys(s.name, viewer, dump);
+      print_keys("less", pager, dump);
+      std::printf("\n");
+    }
+    std::printf("%s\n%s\n", bench::comparison_table(s.name, viewer, pager, format).c_str(),
+                bench::target_report(s.name, viewer, format).c_str());
+  }
+  return faults == 0 ? 0 : 1;
+}

@@ -1,0 +1,135 @@
+// Output leanness in a real terminal emulator: unchanged redraws, one-line scrolls and pages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/metered_session.h"
+#include "bench/output_audit.h"
+#include "bench/output_budget.h"
+#include "bench/session_run.h"
+
+namespace bench {
+namespace {
+
+constexpr const char* kPgUp = "\x1b[5~";
+constexpr const char* kPgDn = "\x1b[6~";
+constexpr const char* kEnd = "\x1b[F";
+constexpr const char* kUp = "\x1b[A";
+constexpr const char* kDown = "\x1b[B";
+constexpr const char* kLeft = "\x1b[D";
+constexpr const char* kF1 = "\x1bOP";
+constexpr const char* kShiftF1 = "\x1b[1;2P";
+
+constexpr int kTextTop = 1;
+constexpr int kTextBottom = 23;
+constexpr console::Position kWaitingCursor{24, 79};
+
+// A fresh run of a program with its first frame drawn.
+class ViewerRun {
+ public:
+  explicit ViewerRun(const char* program) : session_(terminal_launch(program)) {
+    const KeyCost first = session_.start();
+    EXPECT_TRUE(first.settled) << program << ": no first frame";
+    auditor_.audit(first.output);
+  }
+  KeyCost press(const std::string& key) {
+    KeyCost cost = session_.press(key);
+    EXPECT_TRUE(cost.settled) << "no end of output for the key";
+    audit_ = auditor_.audit(cost.output);
+    return cost;
+  }
+  const OutputAudit& audit() const { return audit_; }
+  MeteredSession& session() { return session_; }
+
+ private:
+  MeteredSession session_;
+  OutputAuditor auditor_;
+  OutputAudit audit_;
+};
+
+std::string row_text(const ScreenShot& s, int row) {
+  std::string out;
+  for (int c = 0; c < s.columns; ++c) out += e2e::utf8(s.at(row, c).glyph);
+  return out;
+}
+
+// Keys that redraw, or leave alone, a screen they do not change: the terminal must be sent
+// no cell again, at most a cursor position inside a synchronized update.
+TEST(OutputCost, RedrawThatChangesNothingSendsNoCells) {
+  struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> before;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"PgUp at the top", CATALOG_PATH, {}, kPgUp},
+      {"Up at the top", CATALOG_PATH, {}, kUp},
+      {"Left at column 1 (a full redraw)", CATALOG_PATH, {}, kLeft},
+      {"Shift+F1 (no command)", CATALOG_PATH, {}, kShiftF1},
+      {"End on the last page (a full redraw)", CATALOG_PATH, {kEnd}, kEnd},
+      {"PgDn on the last page (a full redraw)", PURCHASE_PATH, {kEnd}, kPgDn},
+      {"F1 with no label in the document (a full redraw)", PURCHASE_PATH, {}, kF1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewerRun run(c.program);
+    for (const std::string& key : c.before) run.press(key);
+    const KeyCost cost = run.press(c.key);
+    EXPECT_TRUE(run.session().running());
+    EXPECT_EQ(cost.change.cells, 0);
+    EXPECT_LE(cost.output.size(), kUnchangedFrameBytes) << "sent: " << cost.output;
+    EXPECT_EQ(run.session().screen().cursor(), kWaitingCursor);
+  }
+}
+
+// Down and Up move the window by one row on the terminal and send about one row.
+TEST(OutputCost, OneLineScrollSendsAboutOneRow) {
+  for (const char* program : {CATALOG_PATH, PURCHASE_PATH}) {
+    SCOPED_TRACE(program);
+    ViewerRun run(program);
+    for (const auto& [key, new_row] : {std::pair{kDown, kTextBottom}, {kUp, kTextTop}}) {
+      for (int press = 1; press <= 10; ++press) {
+        SCOPED_TRACE(std::string(key == kDown ? "Down " : "Up ") + std::to_string(press));
+        const ScreenShot before = shoot(run.session().screen());
+        const KeyCost cost = run.press(key);
+        const ScreenShot after = shoot(run.session().screen());
+        // The rows that stay in view moved by one: this was a scroll, not a new page.
+        for (int r = kTextTop; r < kTextBottom; ++r) {
+          const int from = key == kDown ? r + 1 : r;
+          const int to = key == kDown ? r : r + 1;
+          ASSERT_EQ(row_text(after, to), row_text(before, from)) << "row " << to;
+        }
+        EXPECT_LE(cost.output.size(), scroll_budget(before, after, new_row))
+            << "new row " << row_utf8_bytes(after, new_row) << " B of UTF-8";
+        EXPECT_TRUE(run.audit().wrapped);
+      }
+    }
+  }
+}
+
+// Each page costs little more than the UTF-8 of the cells it changes, in one write of
+// one synchronized update, with colours set only where they change.
+TEST(OutputCost, PageCostsLittleMoreThanItsGlyphs) {
+  for (const char* program : {CATALOG_PATH, PURCHASE_PATH}) {
+    SCOPED_TRACE(program);
+    ViewerRun run(program);
+    for (int page = 1; page <= 20; ++page) {
+      const KeyCost cost = run.press(kPgDn);
+      if (cost.change.cells == 0) break;  // the last page, redrawn the same
+      SCOPED_TRACE("PgDn " + std::to_string(page));
+      EXPECT_LE(cost.output.size(), page_budget(cost.change))
+          << cost.change.cells << " cells changed, " << cost.change.utf8_bytes
+          << " B of UTF-8; sent "
+          << static_cast<double>(cost.output.size()) / static_cast<double>(cost.change.utf8_bytes)
+          << " times that";
+      EXPECT_TRUE(run.audit().wrapped);
+      EXPECT_EQ(cost.writes, 1);
+      EXPECT_EQ(run.audit().idle_sgr, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bench

@@ -1,0 +1,35 @@
+// The benchmark's report: per-command figures of the viewer beside less's, and the targets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/session_run.h"
+
+namespace bench {
+
+// The figures of one command of the session, summed over its presses and keys.
+struct CommandFigures {
+  std::string command;
+  int presses = 0;
+  int keys = 0;
+  std::size_t bytes = 0;
+  Change change;
+  std::optional<long> writes;  // unknown when a key ended the program
+  Micros latency{};            // summed over the keys that sent anything
+  int timed_keys = 0;
+  Micros latency_max{};
+};
+
+std::vector<CommandFigures> command_figures(const SessionRun& run);
+
+enum class Format { kText, kMarkdown };
+
+// The side-by-side table for one document: start-up, each command, totals, peak memory.
+std::string comparison_table(const std::string& document, const SessionRun& viewer,
+                             const SessionRun& pager, Format format);
+
+// Each target with "holds" or "fails" and the figures behind it.
+std::string target_report(const std::string& document, const SessionRun& viewer, Format format);
+
+}  // namespace bench

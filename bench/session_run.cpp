@@ -1,0 +1,47 @@
+// The session runner: start, each key in turn, the exit and its peak memory.
+#include "bench/session_run.h"
+
+namespace bench {
+
+e2e::Launch terminal_launch(std::string program) {
+  e2e::Launch how;
+  how.program = std::move(program);
+  how.env = {{"TERM", "xterm-256color"},
+             {"LANG", "C.UTF-8"},
+             {"LC_ALL", "C.UTF-8"},
+             {"LESSHISTFILE", "-"}};  // less keeps no search history in the user's home
+  return how;
+}
+
+SessionRun run_session(const e2e::Launch& how, const std::vector<Step>& steps, bool pager) {
+  SessionRun run;
+  OutputAuditor auditor;
+  MeteredSession session(how);
+  run.start = session.start();
+  run.start_audit = auditor.audit(run.start.output);
+  if (!run.start.settled) run.fault = "no first frame within the time limit";
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    for (const std::string& key : pager ? step.pager : step.viewer) {
+      if (!session.running()) break;
+      // The exit key is the last: what the program held before it is its peak.
+      if (const auto rss = session.peak_rss_kb()) run.peak_rss_kb = rss;
+      KeyRecord record;
+      record.step = static_cast<int>(i);
+      record.command = step.command;
+      record.key = key;
+      record.before = shoot(session.screen());
+      record.cost = session.press(key);
+      record.audit = auditor.audit(record.cost.output);
+      record.after = shoot(session.screen());
+      if (!record.cost.settled && run.fault.empty())
+        run.fault = "no end of output within the time limit after " + step.command;
+      run.keys.push_back(std::move(record));
+    }
+  }
+  if (!session.wait_exit(std::chrono::milliseconds(5000)) && run.fault.empty())
+    run.fault = "did not end after its last key";
+  return run;
+}
+
+}  // namespace bench

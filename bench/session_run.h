@@ -1,0 +1,40 @@
+// One program run through the key session, with every key's cost and screens kept for the report.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/key_session.h"
+#include "bench/metered_session.h"
+#include "bench/output_audit.h"
+
+namespace bench {
+
+// One key of the session as the terminal saw it.
+struct KeyRecord {
+  int step = 0;  // index of its step in the session
+  std::string command;
+  std::string key;
+  KeyCost cost;
+  OutputAudit audit;
+  ScreenShot before;
+  ScreenShot after;
+};
+
+struct SessionRun {
+  KeyCost start;
+  OutputAudit start_audit;
+  std::vector<KeyRecord> keys;      // in the order sent
+  std::optional<long> peak_rss_kb;  // VmHWM after the last key before the exit
+  std::string fault;                // empty when every wait ended in time
+};
+
+// Plays the viewer's keys (or with `pager`, less's) of each step on a fresh run of the
+// program. A step without keys for the side is skipped.
+SessionRun run_session(const e2e::Launch& how, const std::vector<Step>& steps, bool pager);
+
+// The environment both sides run in: an xterm with 16 colours in a UTF-8 locale.
+e2e::Launch terminal_launch(std::string program);
+
+}  // namespace bench
