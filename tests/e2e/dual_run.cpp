@@ -78,14 +78,11 @@ const console::TextScreen& DualRun::expected() const {
   const Step& s = steps_[next_];
   const std::string after = "step " + std::to_string(next_) + " (" + s.label + ")";
   ++next_;
-  if (s.resize) {
-    terminal_->resize(s.resize->rows, s.resize->columns);
-  } else {
-    for (std::size_t i = 0; i < s.chunks.size(); ++i) {
-      if (i > 0) std::this_thread::sleep_for(s.gap);
-      terminal_->send(s.chunks[i]);
-    }
+  for (std::size_t i = 0; i < s.chunks.size(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(s.gap);
+    terminal_->send(s.chunks[i]);
   }
+  if (s.resize) terminal_->resize(s.resize->rows, s.resize->columns);
   keys_played_ += s.keys.size();
   if (!terminal_->settle()) return ::testing::AssertionFailure() << after << ": never settled";
   if (keys_played_ >= snapshots_.size() && terminal_->running()) {

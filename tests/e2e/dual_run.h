@@ -36,7 +36,7 @@ struct WindowSize {
 };
 
 // One thing the user does: bytes the terminal sends (in chunks, `gap` apart) and the PC
-// keys the engine reads for them, or a new window size.
+// keys the engine reads for them, and then, or instead, a new window size.
 struct Step {
   std::string label;
   std::vector<std::string> chunks;

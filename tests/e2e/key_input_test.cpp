@@ -100,6 +100,15 @@ const Case kCases[] = {
       raw("N 12 Enter at once", {"n12\r"},
           {k::typed('n'), k::typed('1'), k::typed('2'), k::kEnter}),
       raw("Esc", {"\x1b"}, {k::kEsc})}},
+    // In a prompt: pasted text is typed, UTF-8 arrives as one character (its code page
+    // 437 byte, which the field refuses) or as nothing when code page 437 lacks it.
+    {"prompt_input",
+     {raw("F", {"f"}, {k::typed('f')}),
+      raw("paste", {"\x1b[200~an\x1b[201~"}, {k::typed('a'), k::typed('n')}),
+      raw("e acute", {"\xc3\xa9"}, {code(0x00, 0x82)}), raw("euro", {"\xe2\x82\xac"}, {}),
+      raw("e acute split", {"\xc3", "\xa9"}, {code(0x00, 0x82)}, Millis(5)),
+      raw("Enter", {"\r"}, {k::kEnter}), raw("C", {"c"}, {k::typed('c')}),
+      raw("Esc", {"\x1b"}, {k::kEsc})}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, SequenceTest, ::testing::ValuesIn(kCases),

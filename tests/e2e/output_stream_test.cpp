@@ -29,8 +29,10 @@ TEST(OutputScanTest, AcceptsOnlyWellFormedSequencesAndText) {
        true, true},
       {"Row=0001 \xe2\x86\x91\xe2\x95\x94\xc2\xb7", false, true},
       {"\xe2\x86\x91", true, false},  // UTF-8 where only ASCII may go
+      {"a\r\nb\r\n", true, true},     // the documented row move
       {"a\rb", false, false},         // CR
       {"a\nb", false, false},         // LF
+      {"a\n\rb", false, false},
       {"a\x08"
        "b",
        false, false},          // BS

@@ -27,6 +27,22 @@ constexpr std::string_view kFrameEnd = "\x1b[?2026l";
 constexpr Millis kQuiet{100};
 // Quiet enough once a frame has ended: a key gives at most one frame.
 constexpr Millis kQuietAfterFrame{20};
+// After bytes that may still be waiting in the key decoder (a lone ESC, a sequence not
+// yet ended) the program acts only once its short wait runs out: give it that long.
+constexpr Millis kUnfinishedWait{100};
+
+// Whether the bytes end in an ESC that what follows could still join: ESC alone, or
+// CSI or SS3 without its final byte.
+bool unfinished(std::string_view sent) {
+  const auto esc = sent.rfind('\x1b');
+  if (esc == std::string_view::npos) return false;
+  const std::string_view tail = sent.substr(esc + 1);
+  if (tail.empty()) return true;
+  if (tail[0] != '[' && tail[0] != 'O') return false;
+  if (tail.size() == 1) return true;
+  const char last = tail.back();
+  return tail[0] == '[' && (last < 0x40 || last > 0x7E || tail == "[[");
+}
 
 // What the child inherits from the test besides what the launch names.
 constexpr const char* kPassedOn[] = {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS",
@@ -152,6 +168,8 @@ PtySession::~PtySession() {
 
 void PtySession::send(std::string_view bytes) {
   sent_mark_ = output_.size();
+  sent_at_ = Clock::now();
+  sent_unfinished_ = unfinished(bytes);
   write_master(bytes);
 }
 
@@ -227,7 +245,9 @@ bool PtySession::settle(Millis limit) {
     const std::string_view since = std::string_view(output_).substr(sent_mark_);
     const bool frame_ended = since.ends_with(kFrameEnd);
     const Millis quiet = std::chrono::duration_cast<Millis>(Clock::now() - last_output);
-    if (quiet >= (frame_ended ? kQuietAfterFrame : kQuiet) && unread_input() == 0 && state() != 'R')
+    const bool may_wait = sent_unfinished_ && Clock::now() - sent_at_ < kUnfinishedWait;
+    if (quiet >= (frame_ended && !may_wait ? kQuietAfterFrame : kQuiet) && unread_input() == 0 &&
+        state() != 'R')
       return true;
   }
   return false;

@@ -99,6 +99,8 @@ class PtySession {
   std::optional<ExitInfo> exit_;
   std::string output_;
   std::size_t sent_mark_ = 0;  // output_ size when the latest input was sent
+  std::chrono::steady_clock::time_point sent_at_;
+  bool sent_unfinished_ = false;  // the latest input may wait in the decoder
 };
 
 }  // namespace e2e

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/dual_run.h"
@@ -16,6 +17,11 @@ Launch sized(int rows, int columns) {
   how.rows = rows;
   how.columns = columns;
   return how;
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 // The window shows the notice asking for 80 x 25, and nothing of the viewer.
@@ -42,6 +48,31 @@ TEST(TerminalSizeTest, LargerTerminalShowsTheScreenTopLeftAndNothingElse) {
   DualRun run(catalog(), sized(30, 100), {},
               steps_for({k::kDown, k::kDown, k::kDown, k::kUp, k::kUp, k::kPgDn, k::kDown,
                          k::typed('n'), k::typed('5'), k::kEnter, k::kDown, k::kEsc}));
+  EXPECT_TRUE(run.play());
+}
+
+// Resizes faster than the program can draw: it ends showing the screen for the last size.
+TEST(TerminalSizeTest, BurstOfResizesEndsOnTheLastSize) {
+  DualRun run(catalog(), sized(25, 80), {}, steps_for({k::kPgDn, k::typed('n'), k::typed('4')}));
+  ASSERT_TRUE(run.start());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(run.next());
+  PtySession& term = run.terminal();
+  const int sizes[][2] = {{30, 100}, {20, 70}, {24, 80}, {40, 120}, {10, 40}, {26, 81}, {25, 80}};
+  for (const auto& [rows, columns] : sizes) {
+    term.resize(rows, columns);
+    std::this_thread::sleep_for(Millis(2));
+  }
+  ASSERT_TRUE(term.settle());
+  EXPECT_TRUE(run.compare("a burst of resizes"));
+}
+
+// A resize right behind a lone Esc, inside the wait that tells it from a sequence, must
+// not lose it: the program still quits, and its last screen fits the new size.
+TEST(TerminalSizeTest, EscJustBeforeAResizeStillQuits) {
+  Step esc = steps_for({k::kEsc})[0];
+  esc.resize = WindowSize{30, 100};
+  DualRun run(catalog(), sized(25, 80), {},
+              steps_for({k::kDown, k::typed('n')}) + std::vector<Step>{esc, esc});
   EXPECT_TRUE(run.play());
 }
 
@@ -85,11 +116,6 @@ struct PromptCase {
   const char* name;
   std::vector<Step> steps;
 };
-
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
