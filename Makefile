@@ -19,3 +19,10 @@ test:
 
 clean:
 	rm -rf build
+
+# The output benchmark: bytes on the wire of both programs beside less -R (docs/benchmark.md).
+.PHONY: bench
+bench:
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/bench -j $(JOBS) --target output_bench
+	./build/bench/bench/output_bench

@@ -1,8 +1,6 @@
 // The metered session: snapshots of the emulated screen, and the wait for a key's last byte.
 #include "bench/metered_session.h"
 
-#include <sys/ioctl.h>
-
 #include <fstream>
 
 namespace bench {
@@ -127,8 +125,6 @@ std::optional<long> MeteredSession::peak_rss_kb() const {
 }
 
 bool MeteredSession::idle() const {
-  int unread = 0;
-  if (ioctl(session_.slave(), FIONREAD, &unread) == 0 && unread > 0) return false;
   std::ifstream stat("/proc/" + std::to_string(session_.pid()) + "/stat");
   std::string line;
   std::getline(stat, line);

@@ -73,7 +73,9 @@ class MeteredSession {
   KeyCost measure(std::chrono::steady_clock::time_point since, std::size_t mark,
                   const ScreenShot& before, std::chrono::milliseconds limit);
   std::optional<long> write_calls() const;
-  bool idle() const;  // input all read and the program asleep
+  // Asleep: waiting for input again. A key wakes the program within microseconds,
+  // far inside the quiet time every wait also asks for.
+  bool idle() const;
 
   std::chrono::steady_clock::time_point launched_;
   e2e::PtySession session_;
