@@ -64,7 +64,9 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalTest, HandsTheTerminalBackAsItWas) {
   const termios fresh = fresh_pty_modes();
-  PtySession term(launch(catalog().path, false));
+  Launch how = launch(catalog().path, false);
+  how.shown_before = "\x1b[?25l";  // a cursor some earlier program left hidden
+  PtySession term(how);
   ASSERT_TRUE(term.wait_first_frame());
   term.send("f12");  // inside a prompt, mid-edit
   ASSERT_TRUE(term.settle());
@@ -76,18 +78,19 @@ TEST_P(SignalTest, HandsTheTerminalBackAsItWas) {
   const auto exit = term.wait_exit(Millis(2000));
   ASSERT_TRUE(exit.has_value()) << GetParam().name << " did not end the program";
   EXPECT_TRUE(same_modes(fresh, term.slave_modes()));
-  EXPECT_TRUE(term.screen().cursor_visible());
+  EXPECT_TRUE(term.screen().cursor_visible()) << "the shell gets no cursor";
   const Probe after = probe(term.emulator(), 12);
   EXPECT_TRUE(after.wrapped) << "autowrap left off";
   EXPECT_EQ(after.first, (TermCell{U'A', {}, {}}))
       << "colours not reset: " << describe(after.first);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
-                         ::testing::Values(SignalCase{SIGTERM, "SIGTERM"},
-                                           SignalCase{SIGHUP, "SIGHUP"},
-                                           SignalCase{SIGINT, "SIGINT"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalTest,
+    ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
+                      SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGQUIT, "SIGQUIT"},
+                      SignalCase{SIGSEGV, "SIGSEGV"}, SignalCase{SIGABRT, "SIGABRT"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 namespace k = testing_support::keys;
 

@@ -87,6 +87,7 @@ PtySession::PtySession(const Launch& how)
     throw std::runtime_error("openpty failed");
   set_cloexec(master_);
   set_cloexec(slave_);
+  emulator_.feed(how.shown_before);
 
   // Everything the child needs is built before fork: after it only system calls.
   std::vector<std::string> env_strings;
@@ -112,6 +113,9 @@ PtySession::PtySession(const Launch& how)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Fatal signals are part of the tests: they must leave no core files behind.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, 0);

@@ -31,6 +31,8 @@ struct Launch {
   // under a session leader that waits for it. Without it the program leads the session
   // and its group is orphaned, so the kernel drops a stop signal's stop.
   bool job_control = false;
+  // What the terminal shows before the program starts: the shell's earlier output.
+  std::string shown_before;
 };
 
 // The environment a colour mode runs in: 16 colours, or COLORTERM=truecolor.
@@ -59,8 +61,8 @@ class PtySession {
   // Writes to the master, as the terminal does for a key press.
   void send(std::string_view bytes);
   // Reads output until the program is done with what it was sent: its input read, no
-  // output for a while (less once a whole frame has come) and not running. False when
-  // `limit` ran out first.
+  // output for a while (less once a whole frame has come, unless the input may still
+  // sit in the Esc wait) and not running. False when `limit` ran out first.
   bool settle(Millis limit = Millis(5000));
   // Reads output until `done` holds after a read, or `limit` passes.
   bool pump_until(const std::function<bool()>& done, Millis limit);
@@ -78,7 +80,6 @@ class PtySession {
   Emulator& emulator() { return emulator_; }
   const std::string& output() const { return output_; }
   pid_t pid() const { return pid_; }  // the program's, even under a job-control shell
-  int slave() const { return slave_; }
   bool running() const { return !exit_; }
   termios slave_modes() const;
   // The program's state letter in /proc ('S' sleeping, 'R' running, 'T' stopped).

@@ -44,8 +44,13 @@ TEST(TerminalSizeTest, TwentyFourRowsShowScreenRowsOneToTwentyFour) {
 
 // On a larger terminal the screen sits at the top left and the rest stays blank in the
 // default colours, through one-line scrolls (whose region spans the full width) as well.
+// Nothing of the shell's text shows through, nor the colours it left the pen in.
 TEST(TerminalSizeTest, LargerTerminalShowsTheScreenTopLeftAndNothingElse) {
-  DualRun run(catalog(), sized(30, 100), {},
+  Launch how = sized(30, 100);
+  how.shown_before = "\x1b[1;31;44m";
+  for (int i = 0; i < 40; ++i) how.shown_before += "\r\n$ ls -l " + std::string(90, 'x');
+  how.shown_before += "\x1b[7;5m";
+  DualRun run(catalog(), how, {},
               steps_for({k::kDown, k::kDown, k::kDown, k::kUp, k::kUp, k::kPgDn, k::kDown,
                          k::typed('n'), k::typed('5'), k::kEnter, k::kDown, k::kEsc}));
   EXPECT_TRUE(run.play());
