@@ -29,7 +29,10 @@ double ms(Micros t) { return static_cast<double>(t.count()) / 1000.0; }
 // Rows of cells, shown aligned for a terminal or as a Markdown table.
 class Table {
  public:
-  explicit Table(std::vector<std::string> header) { rows_.push_back(std::move(header)); }
+  // `figures`: every column after the first holds numbers, set flush right.
+  Table(std::vector<std::string> header, bool figures) : figures_(figures) {
+    rows_.push_back(std::move(header));
+  }
   void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
 
   std::string render(Format format) const {
@@ -45,15 +48,16 @@ class Table {
           out += "| " + cell + pad + " ";
         } else {
           // Names to the left, figures to the right.
-          out += c == 0 ? cell + pad : "  " + pad + cell;
+          out += c == 0 ? cell + pad : figures_ ? "  " + pad + cell : "  " + cell + pad;
         }
       }
+      if (format == Format::kText) out.erase(out.find_last_not_of(' ') + 1);
       out += format == Format::kMarkdown ? "|\n" : "\n";
       if (r == 0 && format == Format::kMarkdown) {
         for (std::size_t c = 0; c < width.size(); ++c) {
           out += '|';
           out.append(width[c] + 1, '-');
-          out += c == 0 ? '-' : ':';
+          out += c == 0 || !figures_ ? '-' : ':';
         }
         out += "|\n";
       }
@@ -67,6 +71,7 @@ class Table {
     return static_cast<std::size_t>(
         std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
   }
+  bool figures_;
   std::vector<std::vector<std::string>> rows_;
 };
 
@@ -149,7 +154,8 @@ std::vector<CommandFigures> command_figures(const SessionRun& run) {
 std::string comparison_table(const std::string& document, const SessionRun& viewer,
                              const SessionRun& pager, Format format) {
   Table table({"command", "n", document + " bytes", "cells", "B/cell", "×UTF-8", "ms", "writes",
-               "less bytes", "cells", "B/cell", "×UTF-8", "ms", "writes", "bytes ÷ less"});
+               "less bytes", "cells", "B/cell", "×UTF-8", "ms", "writes", "bytes ÷ less"},
+              true);
   const auto row = [&table](const CommandFigures& v, const CommandFigures* p) {
     std::vector<std::string> cells = {v.command, std::to_string(v.presses)};
     const auto ours = side(v);
@@ -180,7 +186,7 @@ std::string comparison_table(const std::string& document, const SessionRun& view
 }
 
 std::string target_report(const std::string& document, const SessionRun& viewer, Format format) {
-  Table table({document + ": target", "verdict", "measured"});
+  Table table({document + ": target", "verdict", "measured"}, false);
   const auto verdict = [](bool holds) { return holds ? "holds" : "FAILS"; };
   const auto is_exit = [](const KeyRecord& k) { return k.command == "Esc"; };
 
