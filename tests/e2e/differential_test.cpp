@@ -110,13 +110,10 @@ TEST(PrintToTerminalTest, RepaintsTheWholeScreenAfterwards) {
                     Keys{k::kEnter, k::kDown, k::kEsc};
   DualRun run(catalog(), launch(catalog().path, false), {}, steps_for(keys));
   EXPECT_TRUE(run.play());
-  // The text did reach the terminal, raw bytes and markup as stored: its second line,
-  // up to its CR (the terminal's output processing may add CRs before a LF).
+  // The whole text reached the terminal in one piece, byte for byte: raw mode leaves
+  // output processing off, so not even a CR is added before a LF.
   const auto text = run.engine().image.text();
-  const auto second = std::find(text.begin(), text.end(), '\n') + 1;
-  const std::string line(second, std::find(second, text.end(), '\r'));
-  ASSERT_GT(line.size(), 10u);
-  EXPECT_NE(run.terminal().output().find(line), std::string::npos) << line;
+  EXPECT_NE(run.terminal().output().find(std::string(text.begin(), text.end())), std::string::npos);
 }
 
 std::string param_name(const ::testing::TestParamInfo<Param>& info) {
