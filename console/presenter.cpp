@@ -84,10 +84,11 @@ class Presenter::FrameWriter {
   // The text-window scrolls among the hints, as index (IND) at the bottom margin or
   // reverse index (RI) at the top one of a scroll region (DECSTBM) over the window.
   // IND and RI are VT100: the Linux console has no SU and SD.
-  void scroll(const std::vector<ScrollHint>& hints) {
+  void scroll(const std::vector<ScrollHint>& hints, const TextScreen& s) {
     const int top = kTextWindow.top - first_;
     const int bottom = kTextWindow.bottom - first_;
     bool begun = false;
+    int last_in = top;
     for (const ScrollHint& h : hints) {
       if (!scrolls_on_terminal(h)) continue;
       if (!begun) {
@@ -110,21 +111,30 @@ class Presenter::FrameWriter {
       }
       for (int k = 0; k < h.lines; ++k) out_ += h.up ? kIndex : kReverseIndex;
       shift_model(h);
+      last_in = row;
     }
     if (!begun) return;
+    // The row the last scroll brought in is painted while the cursor stands on it,
+    // before the region is reset; the paint stays on that row, so nothing scrolls.
+    in_region_ = true;
+    paint_row(s, last_in + first_);
+    in_region_ = false;
     out_ += "\x1b[r";
-    t_.cursor.reset();
+    t_.cursor = Position{0, 0};  // DECSTBM homes the cursor
     t_.cursor_row.reset();
     drew_ = true;
   }
 
   void paint(const TextScreen& s) {
-    for (int r = first_; r < kRows; ++r) {
-      for (int c = 0; c < kColumns; ++c) {
-        if (t_.cells[r][c] == shown(s.at(r, c))) continue;
-        move_to(r - first_, c, s);
-        put(s.at(r, c), r, c);
-      }
+    for (int r = first_; r < kRows; ++r) paint_row(s, r);
+  }
+
+  // Screen row r's changed cells.
+  void paint_row(const TextScreen& s, int r) {
+    for (int c = 0; c < kColumns; ++c) {
+      if (t_.cells[r][c] == shown(s.at(r, c))) continue;
+      move_to(r - first_, c, s);
+      put(s.at(r, c), r, c);
     }
   }
 
@@ -173,19 +183,21 @@ class Presenter::FrameWriter {
   void move_to(int row, int column, const TextScreen& s) {
     if (t_.cursor == Position{row, column}) return;
     std::string best = cup(row, column);
-    // CR LF to the start of the next row: two bytes where CUP takes four or more. The
-    // scroll region is always reset by now and the row below exists, so LF never scrolls.
-    const std::optional<int> at_row =
-        t_.cursor ? std::optional<int>(t_.cursor->row) : t_.cursor_row;
-    if (column == 0 && at_row && *at_row + 1 == row) best = "\r\n";
     const auto consider = [&best](std::string candidate) {
       if (candidate.size() < best.size()) best = std::move(candidate);
     };
+    // One row down by LF (and CR): one or two bytes where CUP takes four or more. Only
+    // outside a scroll region, and the row below exists, so LF never scrolls.
+    const std::optional<int> at_row =
+        t_.cursor ? std::optional<int>(t_.cursor->row) : t_.cursor_row;
+    if (!in_region_ && at_row && *at_row + 1 == row) {
+      consider("\r\n" + (column == 0 ? std::string() : csi_count(column, 'C')));
+      if (t_.cursor) consider("\n" + horizontal(t_.cursor->column, column));
+    }
     if (t_.cursor) {
       const Position at = *t_.cursor;
       if (at.row == row) {
-        consider(column > at.column ? csi_count(column - at.column, 'C')
-                                    : csi_count(at.column - column, 'D'));
+        consider(horizontal(at.column, column));
       } else if (at.column == column) {
         consider(row > at.row ? csi_count(row - at.row, 'B') : csi_count(at.row - row, 'A'));
       }
@@ -215,11 +227,18 @@ class Presenter::FrameWriter {
     return true;
   }
 
+  // CUF or CUB from one column to another on the same row; nothing when they agree.
+  static std::string horizontal(int from, int to) {
+    if (from == to) return {};
+    return to > from ? csi_count(to - from, 'C') : csi_count(from - to, 'D');
+  }
+
   const Presenter& p_;
   TerminalState& t_;
   std::string& out_;
   const int first_;
   bool drew_ = false;
+  bool in_region_ = false;  // a scroll region is set: LF at its bottom would scroll
 };
 
 Presenter::Presenter(GlyphMode glyphs, ColourMode colours, TerminalSize size)
@@ -265,7 +284,7 @@ Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
                                   const TextScreen& screen) const {
   Draft d{std::move(from), std::string(lead), false};
   FrameWriter writer(*this, d.terminal, d.body);
-  writer.scroll(scrolls);
+  writer.scroll(scrolls, screen);
   writer.paint(screen);
   writer.place_cursor(screen);
   d.drew = writer.drew() || !lead.empty();

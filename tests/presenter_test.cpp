@@ -379,24 +379,25 @@ TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
   };
   const std::string line = "new line" + std::string(72, ' ');
   const std::string kIndex = {'\x1b', 'D'};  // IND; "\x1bD" would be one hex escape
+  // The incoming row is painted inside the region, where the cursor already stands.
   const Case cases[] = {
       {"Down on 25 rows",
        {25, 80},
        true,
-       framed("\x1b[2;24r\x1b[24H" + kIndex + "\x1b[r\x1b[24H" + line + "\x1b[25;80H")},
+       framed("\x1b[2;24r\x1b[24H" + kIndex + line + "\x1b[r\x1b[25;80H")},
       {"Up on 25 rows",
        {25, 80},
        false,
-       framed("\x1b[2;24r\x1b[2H\x1bM\x1b[r\x1b[2H" + line + "\x1b[25;80H")},
+       framed("\x1b[2;24r\x1b[2H\x1bM" + line + "\x1b[r\x1b[25;80H")},
       {"Down on 24 rows",
        {24, 80},
        true,
-       framed("\x1b[1;23r\x1b[23H" + kIndex + "\x1b[r\x1b[23H" + line + "\x1b[24;80H")},
+       framed("\x1b[1;23r\x1b[23H" + kIndex + line + "\x1b[r\x1b[24;80H")},
       // Wider than the screen: the scroll goes in default colours (see the model's scroll).
       {"Up on a tall wide terminal",
        {40, 120},
        false,
-       framed("\x1b[m\x1b[2;24r\x1b[2H\x1bM\x1b[r\x1b[2H\x1b[37;40m" + line + "\x1b[25;80H")},
+       framed("\x1b[m\x1b[2;24r\x1b[2H\x1bM\x1b[37;40m" + line + "\x1b[r\x1b[25;80H")},
   };
   for (const Case& c : cases) {
     Rig rig(c.size);

@@ -29,9 +29,9 @@ TEST(OutputScanTest, AcceptsOnlyWellFormedSequencesAndText) {
        true, true},
       {"Row=0001 \xe2\x86\x91\xe2\x95\x94\xc2\xb7", false, true},
       {"\xe2\x86\x91", true, false},  // UTF-8 where only ASCII may go
-      {"a\r\nb\r\n", true, true},     // the documented row move
-      {"a\rb", false, false},         // CR
-      {"a\nb", false, false},         // LF
+      {"a\r\nb\r\n", true, true},     // the documented row moves
+      {"a\nb", true, true},           //
+      {"a\rb", false, false},         // CR on its own
       {"a\n\rb", false, false},
       {"a\x08"
        "b",
