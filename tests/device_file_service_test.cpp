@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -148,11 +149,33 @@ TEST_F(DeviceFileServiceTest, NamesThatCannotBeWrittenFailBothWays) {
 }
 
 TEST_F(DeviceFileServiceTest, AReadOnlyFileIsLeftAlone) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, which may write any read-only file";
+  constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  constexpr auto kOpenFolder = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
   write_file("locked", "keep");
-  fs::permissions("locked", fs::perms::owner_read);
-  EXPECT_FALSE(files_.create("locked"));
-  EXPECT_FALSE(files_.open("locked"));
+  fs::permissions("locked", kReadOnly);
+  // Root may write any read-only file, so as root the calls are made by a child that
+  // has given root up for the unprivileged "nobody".
+  const bool as_root = geteuid() == 0;
+  if (as_root) {
+    fs::permissions(root_, kOpenFolder);
+    fs::permissions(root_ / "work", kOpenFolder);
+  }
+  const pid_t child = as_root ? fork() : 0;
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (as_root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    DeviceFileService files;
+    const bool refused = !files.create("locked") && !files.open("locked");
+    if (as_root) _exit(refused ? 0 : 1);
+    EXPECT_TRUE(refused);
+  } else {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a call succeeded; 3: could not give root up";
+  }
   EXPECT_EQ(read_file("locked"), "keep");
 }
 
