@@ -11,6 +11,7 @@
 
 #include "bench/ansi_document.h"
 #include "bench/report.h"
+#include "e2e/temp_dir.h"
 #include "programs/images.h"
 
 namespace {
@@ -21,27 +22,9 @@ struct Subject {
   std::span<const std::uint8_t> image;
 };
 
-// A scratch folder for less's input, removed on every way out of main.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "output_bench.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // The pty harness starts a program without arguments, so less comes through a script
 // that execs it: the process, and so its rusage, is less's own.
-std::string less_launcher(const ScratchDir& dir, const std::string& name,
+std::string less_launcher(const e2e::TempDir& dir, const std::string& name,
                           const document::Image& image) {
   const auto text = dir.path() / (name + ".ansi");
   std::ofstream(text, std::ios::binary) << bench::ansi_document(image);
@@ -103,7 +86,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const ScratchDir dir;
+  const e2e::TempDir dir;  // less's input, removed on every way out of main
   const Subject subjects[] = {{"catalog", CATALOG_PATH, programs::catalog_image()},
                               {"purchase", PURCHASE_PATH, programs::purchase_image()}};
   int faults = 0;
