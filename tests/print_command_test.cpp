@@ -8,7 +8,6 @@
 #include "document/image.h"
 #include "programs/images.h"
 #include "support/engine.h"
-#include "support/script_console.h"
 #include "viewer/command_loop.h"
 #include "viewer/commands.h"
 #include "viewer/screen_layout.h"
@@ -16,7 +15,6 @@
 namespace {
 
 using testing_support::Engine;
-using testing_support::ScriptConsole;
 using viewer::Reentry;
 namespace keys = testing_support::keys;
 using Keys = std::vector<console::Key>;
@@ -28,76 +26,13 @@ Keys operator+(Keys a, const Keys& b) {
   return a;
 }
 
-// Records each call with the handle it carries; create and open succeed as told.
-class RecordingFiles : public console::FileService {
- public:
-  static constexpr Handle kCreated = 11;
-  static constexpr Handle kOpened = 12;
+// Runs the print command alone over the keys; the cursor starts off the field.
+Reentry print(Engine& e, const Keys& ks) {
+  e.console.push(ks);
+  return viewer::print_document(e.state, 0);
+}
 
-  struct Call {
-    std::string op;
-    std::string name;   // create and open
-    Handle handle = 0;  // write and close
-    std::size_t bytes = 0;
-    friend bool operator==(const Call&, const Call&) = default;
-  };
-
-  std::optional<Handle> create(const std::string& name) override {
-    calls.push_back({"create", name});
-    return create_succeeds ? std::optional<Handle>(kCreated) : std::nullopt;
-  }
-  std::optional<Handle> open(const std::string& name) override {
-    calls.push_back({"open", name});
-    return open_succeeds ? std::optional<Handle>(kOpened) : std::nullopt;
-  }
-  void write(Handle handle, std::span<const std::uint8_t> bytes) override {
-    calls.push_back({"write", "", handle, bytes.size()});
-    written.insert(written.end(), bytes.begin(), bytes.end());
-  }
-  void close(Handle handle) override { calls.push_back({"close", "", handle}); }
-
-  bool create_succeeds = true;
-  bool open_succeeds = true;
-  std::vector<Call> calls;
-  std::vector<std::uint8_t> written;
-};
-
-// One viewer over an image, with the scripted console and the recording service.
-struct Viewer {
-  explicit Viewer(std::vector<std::uint8_t> image_bytes)
-      : bytes(std::move(image_bytes)), image(bytes), state(image, console, files) {}
-  explicit Viewer(std::span<const std::uint8_t> image_bytes)
-      : Viewer(std::vector<std::uint8_t>(image_bytes.begin(), image_bytes.end())) {}
-
-  // Runs the print command alone over the keys; the cursor starts off the field.
-  Reentry print(const Keys& ks) {
-    console.push(ks);
-    return viewer::print_document(state, 0);
-  }
-
-  struct Shot {
-    console::TextScreen screen;
-    viewer::View view;
-  };
-  // Runs the command loop over the keys; the screen and view at every wait for a key.
-  std::vector<Shot> session(const Keys& ks) {
-    std::vector<Shot> shots;
-    console.on_read = [&] { shots.push_back({console.screen(), state.view}); };
-    console.push(ks);
-    try {
-      viewer::run(state);
-    } catch (const console::InputClosed&) {
-    }
-    console.on_read = nullptr;
-    return shots;
-  }
-
-  std::vector<std::uint8_t> bytes;
-  document::Image image;
-  ScriptConsole console;
-  RecordingFiles files;
-  viewer::State state;
-};
+std::vector<std::uint8_t> copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
 // Forty lines, some of them coloured and wider than the screen, so that paging and
 // moving right change the view.
@@ -114,7 +49,7 @@ std::string text_of(const document::Image& image) {
 }
 
 TEST(PrintCommand, PromptInTheClearedWindowAndTheFieldBehindIt) {
-  Viewer v(fixture());
+  Engine v(fixture());
   v.state.attribute = 0x1E;  // the window clear and the prompt take the current attribute
   v.state.device_field.cells[0] = 'P';
   v.state.device_field.cells[1] = 'R';
@@ -122,7 +57,7 @@ TEST(PrintCommand, PromptInTheClearedWindowAndTheFieldBehindIt) {
   v.console.set_cursor({24, 79});
   std::optional<console::TextScreen> shown;
   v.console.on_read = [&] { shown = v.console.screen(); };
-  v.print({keys::kEnter});
+  print(v, {keys::kEnter});
   ASSERT_TRUE(shown);
   const console::TextScreen& s = *shown;
 
@@ -160,8 +95,8 @@ TEST(PrintCommand, PromptInTheClearedWindowAndTheFieldBehindIt) {
 }
 
 TEST(PrintCommand, FileCallsInOrder) {
-  using Call = RecordingFiles::Call;
-  const Viewer probe(fixture());
+  using Call = testing_support::RecordingFileService::Call;
+  const Engine probe(fixture());
   const std::size_t n = probe.image.text_length();
   struct Case {
     std::string typed;
@@ -181,10 +116,10 @@ TEST(PrintCommand, FileCallsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.typed + "\" create " + std::to_string(c.create_succeeds) + " open " +
                  std::to_string(c.open_succeeds));
-    Viewer v(fixture());
+    Engine v(fixture());
     v.files.create_succeeds = c.create_succeeds;
     v.files.open_succeeds = c.open_succeeds;
-    EXPECT_EQ(v.print(keys::text(c.typed) + Keys{keys::kEnter}), Reentry::kFullRedraw);
+    EXPECT_EQ(print(v, keys::text(c.typed) + Keys{keys::kEnter}), Reentry::kFullRedraw);
     EXPECT_EQ(v.files.calls, c.calls);
     EXPECT_EQ(v.files.written.empty(), c.calls.size() <= 2);
     EXPECT_EQ(v.state.device_field.text(), c.typed);
@@ -192,9 +127,9 @@ TEST(PrintCommand, FileCallsInOrder) {
 }
 
 TEST(PrintCommand, EscMakesNoCallAndEmptiesTheField) {
-  Viewer v(fixture());
+  Engine v(fixture());
   v.state.device_field.cells[0] = 'X';
-  EXPECT_EQ(v.print(keys::text("LPT1") + Keys{keys::kEsc}), Reentry::kFullRedraw);
+  EXPECT_EQ(print(v, keys::text("LPT1") + Keys{keys::kEsc}), Reentry::kFullRedraw);
   EXPECT_TRUE(v.files.calls.empty());
   EXPECT_EQ(v.state.device_field.text(), "");
 }
@@ -212,16 +147,16 @@ TEST(PrintCommand, NamesAreTheFieldTextAsEdited) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.name + "\"");
-    Viewer v(fixture());
-    v.print(c.ks + Keys{keys::kEnter});
+    Engine v(fixture());
+    print(v, c.ks + Keys{keys::kEnter});
     ASSERT_FALSE(v.files.calls.empty());
-    EXPECT_EQ(v.files.calls[0], (RecordingFiles::Call{"create", c.name}));
+    EXPECT_EQ(v.files.calls[0], (testing_support::RecordingFileService::Call{"create", c.name}));
   }
 }
 
 TEST(PrintCommand, WritesTheStoredTextWhole) {
-  Viewer v(fixture());
-  v.print(keys::text("out") + Keys{keys::kEnter});
+  Engine v(fixture());
+  print(v, keys::text("out") + Keys{keys::kEnter});
   EXPECT_EQ(std::string(v.files.written.begin(), v.files.written.end()), text_of(v.image));
 }
 
@@ -243,7 +178,7 @@ TEST(PrintCommand, TheViewComesBackAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Viewer v(fixture());
+    Engine v(fixture());
     v.files.create_succeeds = c.create_succeeds;
     v.files.open_succeeds = c.open_succeeds;
     const auto shots = v.session(Keys{keys::kPgDn, keys::kRight, kT} + c.ks);
@@ -257,7 +192,7 @@ TEST(PrintCommand, TheViewComesBackAsItWas) {
 }
 
 TEST(PrintCommand, TThenEnterPrintsToTheSameNameAgain) {
-  Viewer v(fixture());
+  Engine v(fixture());
   v.session(Keys{kT} + keys::text("copy.txt") + Keys{keys::kEnter, kT, keys::kEnter});
   std::vector<std::string> created;
   for (const auto& call : v.files.calls) {
@@ -280,8 +215,8 @@ TEST(PrintCommand, TheRealDocumentsWriteTheirWholeText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
-    Viewer v(c.image);
-    v.print(keys::text("LPT1") + Keys{keys::kEnter});
+    Engine v(copy(c.image));
+    print(v, keys::text("LPT1") + Keys{keys::kEnter});
     const std::string written(v.files.written.begin(), v.files.written.end());
     EXPECT_EQ(written.size(), c.length);
     EXPECT_TRUE(written == text_of(v.image));

@@ -7,23 +7,23 @@
 namespace testing_support {
 
 std::optional<console::FileService::Handle> RecordingFileService::create(const std::string& name) {
-  calls.push_back({"create", name, 0});
+  calls.push_back({"create", name});
   if (!create_succeeds) return std::nullopt;
-  return 7;
+  return kCreated;
 }
 
 std::optional<console::FileService::Handle> RecordingFileService::open(const std::string& name) {
-  calls.push_back({"open", name, 0});
+  calls.push_back({"open", name});
   if (!open_succeeds) return std::nullopt;
-  return 8;
+  return kOpened;
 }
 
-void RecordingFileService::write(Handle, std::span<const std::uint8_t> b) {
-  calls.push_back({"write", "", b.size()});
+void RecordingFileService::write(Handle handle, std::span<const std::uint8_t> b) {
+  calls.push_back({"write", "", handle, b.size()});
   written.insert(written.end(), b.begin(), b.end());
 }
 
-void RecordingFileService::close(Handle) { calls.push_back({"close", "", 0}); }
+void RecordingFileService::close(Handle handle) { calls.push_back({"close", "", handle}); }
 
 std::vector<std::uint8_t> crlf(std::string_view text) {
   std::vector<std::uint8_t> out;

@@ -16,9 +16,13 @@ namespace testing_support {
 // Records every call; create and open succeed or fail as told. Touches no disk.
 class RecordingFileService : public console::FileService {
  public:
+  static constexpr Handle kCreated = 11;  // the handle a successful create gives
+  static constexpr Handle kOpened = 12;   // and a successful open
+
   struct Call {
     std::string op;         // "create", "open", "write", "close"
     std::string name;       // create and open
+    Handle handle = 0;      // write and close
     std::size_t bytes = 0;  // write
     friend bool operator==(const Call&, const Call&) = default;
   };
