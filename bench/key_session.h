@@ -8,6 +8,24 @@
 
 namespace bench {
 
+// What an xterm sends for the viewer's keys.
+namespace xterm {
+inline constexpr const char* kPgUp = "\x1b[5~";
+inline constexpr const char* kPgDn = "\x1b[6~";
+inline constexpr const char* kHome = "\x1b[H";
+inline constexpr const char* kEnd = "\x1b[F";
+inline constexpr const char* kUp = "\x1b[A";
+inline constexpr const char* kDown = "\x1b[B";
+inline constexpr const char* kRight = "\x1b[C";
+inline constexpr const char* kLeft = "\x1b[D";
+inline constexpr const char* kShiftF1 = "\x1b[1;2P";
+inline constexpr const char* kFunction[10] = {"\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",
+                                              "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
+                                              "\x1b[20~", "\x1b[21~"};
+inline constexpr const char* kEnter = "\r";
+inline constexpr const char* kEsc = "\x1b";
+}  // namespace xterm
+
 // One command of the session. Each key is sent on its own and waited for, as typed.
 struct Step {
   std::string command;              // the report row it counts in, such as "PgDn" or "F3"

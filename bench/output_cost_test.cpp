@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/key_session.h"
 #include "bench/metered_session.h"
 #include "bench/output_audit.h"
 #include "bench/output_budget.h"
@@ -12,14 +13,7 @@
 namespace bench {
 namespace {
 
-constexpr const char* kPgUp = "\x1b[5~";
-constexpr const char* kPgDn = "\x1b[6~";
-constexpr const char* kEnd = "\x1b[F";
-constexpr const char* kUp = "\x1b[A";
-constexpr const char* kDown = "\x1b[B";
-constexpr const char* kLeft = "\x1b[D";
-constexpr const char* kF1 = "\x1bOP";
-constexpr const char* kShiftF1 = "\x1b[1;2P";
+const char* const kF1 = xterm::kFunction[0];
 
 constexpr int kTextTop = 1;
 constexpr int kTextBottom = 23;
@@ -64,12 +58,12 @@ TEST(OutputCost, RedrawThatChangesNothingSendsNoCells) {
     std::string key;
   };
   const Case cases[] = {
-      {"PgUp at the top", CATALOG_PATH, {}, kPgUp},
-      {"Up at the top", CATALOG_PATH, {}, kUp},
-      {"Left at column 1 (a full redraw)", CATALOG_PATH, {}, kLeft},
-      {"Shift+F1 (no command)", CATALOG_PATH, {}, kShiftF1},
-      {"End on the last page (a full redraw)", CATALOG_PATH, {kEnd}, kEnd},
-      {"PgDn on the last page (a full redraw)", PURCHASE_PATH, {kEnd}, kPgDn},
+      {"PgUp at the top", CATALOG_PATH, {}, xterm::kPgUp},
+      {"Up at the top", CATALOG_PATH, {}, xterm::kUp},
+      {"Left at column 1 (a full redraw)", CATALOG_PATH, {}, xterm::kLeft},
+      {"Shift+F1 (no command)", CATALOG_PATH, {}, xterm::kShiftF1},
+      {"End on the last page (a full redraw)", CATALOG_PATH, {xterm::kEnd}, xterm::kEnd},
+      {"PgDn on the last page (a full redraw)", PURCHASE_PATH, {xterm::kEnd}, xterm::kPgDn},
       {"F1 with no label in the document (a full redraw)", PURCHASE_PATH, {}, kF1},
   };
   for (const Case& c : cases) {
@@ -89,16 +83,17 @@ TEST(OutputCost, OneLineScrollSendsAboutOneRow) {
   for (const char* program : {CATALOG_PATH, PURCHASE_PATH}) {
     SCOPED_TRACE(program);
     ViewerRun run(program);
-    for (const auto& [key, new_row] : {std::pair{kDown, kTextBottom}, {kUp, kTextTop}}) {
+    for (const auto& [key, new_row] :
+         {std::pair{xterm::kDown, kTextBottom}, {xterm::kUp, kTextTop}}) {
       for (int press = 1; press <= 10; ++press) {
-        SCOPED_TRACE(std::string(key == kDown ? "Down " : "Up ") + std::to_string(press));
+        SCOPED_TRACE(std::string(key == xterm::kDown ? "Down " : "Up ") + std::to_string(press));
         const ScreenShot before = shoot(run.session().screen());
         const KeyCost cost = run.press(key);
         const ScreenShot after = shoot(run.session().screen());
         // The rows that stay in view moved by one: this was a scroll, not a new page.
         for (int r = kTextTop; r < kTextBottom; ++r) {
-          const int from = key == kDown ? r + 1 : r;
-          const int to = key == kDown ? r : r + 1;
+          const int from = key == xterm::kDown ? r + 1 : r;
+          const int to = key == xterm::kDown ? r : r + 1;
           ASSERT_EQ(row_text(after, to), row_text(before, from)) << "row " << to;
         }
         EXPECT_LE(cost.output.size(), scroll_budget(before, after, new_row))
@@ -116,7 +111,7 @@ TEST(OutputCost, PageCostsLittleMoreThanItsGlyphs) {
     SCOPED_TRACE(program);
     ViewerRun run(program);
     for (int page = 1; page <= 20; ++page) {
-      const KeyCost cost = run.press(kPgDn);
+      const KeyCost cost = run.press(xterm::kPgDn);
       if (cost.change.cells == 0) break;  // the last page, redrawn the same
       SCOPED_TRACE("PgDn " + std::to_string(page));
       EXPECT_LE(cost.output.size(), page_budget(cost.change))
