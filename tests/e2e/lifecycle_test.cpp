@@ -147,41 +147,45 @@ const Waiting kWaits[] = {{"viewer", "\x1b[B"}, {"prompt", "fab"}, {"print_promp
 
 void PrintTo(const Waiting& w, std::ostream* os) { *os << w.name; }
 
-class IdleTest : public ::testing::TestWithParam<Waiting> {};
+// The catalogue started and brought to the wait a test parameter names, with the CPU
+// time it has used so far.
+class WaitingTest : public ::testing::TestWithParam<Waiting> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(term.wait_first_frame());
+    term.send(GetParam().keys);
+    ASSERT_TRUE(term.settle());
+    const auto used = cpu_time(term.pid());
+    ASSERT_TRUE(used.has_value());
+    before = *used;
+  }
+  PtySession term{launch(catalog().path, false)};
+  std::chrono::microseconds before{};
+};
+
+class IdleTest : public WaitingTest {};
 
 // Waiting for a key blocks: a second of idling costs next to no CPU time.
 TEST_P(IdleTest, UsesNoCpuWhileWaitingForAKey) {
-  PtySession term(launch(catalog().path, false));
-  ASSERT_TRUE(term.wait_first_frame());
-  term.send(GetParam().keys);
-  ASSERT_TRUE(term.settle());
-  const auto before = cpu_time(term.pid());
-  ASSERT_TRUE(before.has_value());
   term.pump_until([] { return false; }, Millis(1000));
   const auto after = cpu_time(term.pid());
   ASSERT_TRUE(after.has_value());
-  EXPECT_LT(*after - *before, microseconds(20000));
+  EXPECT_LT(*after - before, microseconds(20000));
   EXPECT_TRUE(term.running());
 }
 
-class HangUpTest : public ::testing::TestWithParam<Waiting> {};
+class HangUpTest : public WaitingTest {};
 
 // Closing the terminal ends the program within a second, without spinning on the dead
 // terminal meanwhile.
 TEST_P(HangUpTest, ClosingTheTerminalEndsTheProgram) {
-  PtySession term(launch(catalog().path, false));
-  ASSERT_TRUE(term.wait_first_frame());
-  term.send(GetParam().keys);
-  ASSERT_TRUE(term.settle());
-  const auto before = cpu_time(term.pid());
-  ASSERT_TRUE(before.has_value());
   const auto closed = Clock::now();
   term.close_master();
   const auto exit = term.wait_exit(Millis(1000));
   ASSERT_TRUE(exit.has_value()) << "still running a second after the hang-up";
   EXPECT_LT(Clock::now() - closed, Millis(1000));
   // Whatever it did from the hang-up to its end, including its own exit.
-  EXPECT_LT(cpu_time(exit->usage) - *before, microseconds(200000));
+  EXPECT_LT(cpu_time(exit->usage) - before, microseconds(200000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, IdleTest, ::testing::ValuesIn(kWaits),
