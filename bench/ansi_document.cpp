@@ -1,7 +1,7 @@
 // The ANSI rendering of a document: the renderer's markup rules over whole lines, SGR for colour.
 #include "bench/ansi_document.h"
 
-#include "console/colour.h"
+#include "terminal/colour.h"
 #include "console/cp437.h"
 #include "e2e/emulator.h"
 
@@ -17,9 +17,9 @@ bool is_hex(std::uint8_t b) {
 int hex(std::uint8_t b) { return b <= '9' ? b - '0' : (b | 0x20) - 'a' + 10; }
 
 // SGR from one attribute to another, with 0x07 standing for the default colours.
-std::string sgr(console::Pen from, std::uint8_t to) {
+std::string sgr(terminal::Pen from, std::uint8_t to) {
   if (to == kPlain) return from ? "\x1b[m" : "";
-  return console::sgr_change(from, to, console::ColourMode::kAnsi16);
+  return terminal::sgr_change(from, to, terminal::ColourMode::kAnsi16);
 }
 
 }  // namespace
@@ -28,11 +28,11 @@ std::string ansi_document(const document::Image& image) {
   std::string out;
   std::uint8_t attribute = kPlain;
   for (int line = 0; line < image.line_count(); ++line) {
-    console::Pen pen;  // each line starts from the default colours
+    terminal::Pen pen;  // each line starts from the default colours
     // Text is written in the attribute current when it is met, so an SGR goes out only
     // where a glyph needs it and a colour code at the line's end costs nothing.
     const auto put = [&](std::uint8_t byte) {
-      const console::Pen want = attribute == kPlain ? console::Pen() : console::Pen(attribute);
+      const terminal::Pen want = attribute == kPlain ? terminal::Pen() : terminal::Pen(attribute);
       if (want != pen) out += sgr(pen, attribute);
       pen = want;
       out += e2e::utf8(console::glyph(byte));

@@ -1,5 +1,5 @@
 // VGA attributes to SGR: exact sequences, every change between two pens, and the mode choice.
-#include "console/colour.h"
+#include "terminal/colour.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 namespace {
 
-using console::ColourMode;
-using console::Pen;
-using console::sgr_change;
+using terminal::ColourMode;
+using terminal::Pen;
+using terminal::sgr_change;
 
 // What a terminal's pen holds, as an SGR interpreter sees it.
 struct PenState {
@@ -179,7 +179,7 @@ TEST(Colour, ModeFromEnvironment) {
       {nullptr, nullptr, ColourMode::kAnsi16},
   };
   for (const EnvCase& c : cases) {
-    EXPECT_EQ(console::colour_mode_for(c.term, c.colorterm), c.mode)
+    EXPECT_EQ(terminal::colour_mode_for(c.term, c.colorterm), c.mode)
         << (c.term ? c.term : "(unset)") << " / " << (c.colorterm ? c.colorterm : "(unset)");
   }
 }

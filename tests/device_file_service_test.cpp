@@ -1,5 +1,5 @@
 // Tests of the file and device service against real files, FIFOs, terminals and spoolers.
-#include "console/device_file_service.h"
+#include "devices/device_file_service.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using console::DeviceFileService;
+using devices::DeviceFileService;
 using Clock = std::chrono::steady_clock;
 
 std::span<const std::uint8_t> bytes_of(const std::string& s) {

@@ -1,6 +1,6 @@
 // The key decoder: each terminal family's sequences, bytes, the Esc wait, split reads,
 // unknown sequences, UTF-8 and random byte streams.
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,12 @@ static void PrintTo(const Key& k, std::ostream* os) {
   *os << text;
 }
 
+}  // namespace console
+
+namespace terminal {
 namespace {
+
+using console::Key;
 
 using Millis = KeyDecoder::Millis;
 using Keys = std::vector<Key>;
@@ -613,4 +618,4 @@ TEST(KeyDecoderProperties, HowTheBytesAreSplitIntoReadsDoesNotMatter) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace terminal

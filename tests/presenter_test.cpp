@@ -1,6 +1,6 @@
 // The presenter's frames: byte-exact small changes and scrolls, layouts, and replay into a model
 // terminal.
-#include "console/presenter.h"
+#include "terminal/presenter.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -16,12 +16,12 @@
 namespace {
 
 using console::Cell;
-using console::GlyphMode;
+using terminal::GlyphMode;
 using console::Position;
-using console::Presenter;
+using terminal::Presenter;
 using console::Rect;
-using console::ScrollHint;
-using console::TerminalSize;
+using terminal::ScrollHint;
+using terminal::TerminalSize;
 using console::TextScreen;
 
 constexpr std::string_view kBegin = "\x1b[?2026h";
@@ -279,7 +279,7 @@ class ModelTerminal {
 // A screen, a presenter and a terminal, joined as the terminal console joins them.
 struct Rig {
   explicit Rig(TerminalSize size = {}, GlyphMode glyphs = GlyphMode::kUtf8)
-      : presenter(glyphs, console::ColourMode::kAnsi16, size), terminal(size.rows, size.columns) {
+      : presenter(glyphs, terminal::ColourMode::kAnsi16, size), terminal(size.rows, size.columns) {
     screen.set_cursor({24, 79});
   }
   void scroll(Rect r, int lines, bool up, std::uint8_t fill = 0x07) {
@@ -636,7 +636,7 @@ TEST(Presenter, GlyphModeFromLocaleNames) {
       {"ISO-8859-1", GlyphMode::kAscii},
       {"", GlyphMode::kAscii},
   };
-  for (const auto& [name, mode] : cases) EXPECT_EQ(console::glyph_mode_for(name), mode) << name;
+  for (const auto& [name, mode] : cases) EXPECT_EQ(terminal::glyph_mode_for(name), mode) << name;
 }
 
 }  // namespace

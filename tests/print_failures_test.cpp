@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "console/device_file_service.h"
+#include "devices/device_file_service.h"
 #include "programs/images.h"
 #include "support/engine.h"
 #include "viewer/command_loop.h"
@@ -43,7 +43,7 @@ TEST_F(PrintFailures, EndInTheRedrawnViewWithTheProgramStillRunning) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     testing_support::ScriptConsole console;
-    console::DeviceFileService files;
+    devices::DeviceFileService files;
     viewer::State state(image, console, files);
     state.view = {40, 20};
     std::vector<testing_support::Engine::Snapshot> shots;

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/device_file_service.h"
+#include "devices/device_file_service.h"
 #include "document/image.h"
 #include "programs/images.h"
 
@@ -281,7 +281,7 @@ TEST_F(PrintSpoolerTest, TheOrderFormPrintsThroughLpt1) {
   const document::Image form(programs::purchase_image());
   const std::string text(form.text().begin(), form.text().end());
 
-  console::DeviceFileService files;
+  devices::DeviceFileService files;
   const auto handle = files.create("LPT1");
   ASSERT_TRUE(handle) << "LPT1 did not reach the spooler";
   files.write(*handle, form.text());

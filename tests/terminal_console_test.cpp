@@ -1,6 +1,6 @@
 // The terminal console on a real pseudo-terminal: raw mode, keys, the Esc wait, idling, signals and
 // hang-ups.
-#include "console/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -33,8 +33,8 @@ void say(int fd, const std::string& line) {
 // The console the child runs: a few coloured cells, then keys reported one a line
 // until Esc, then finish() and a wait for the test to look at the terminal.
 int console_body(int report) {
-  console::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO,
-                               {console::GlyphMode::kUtf8, console::ColourMode::kAnsi16});
+  terminal::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO,
+                               {terminal::GlyphMode::kUtf8, terminal::ColourMode::kAnsi16});
   con.set_cursor({3, 2});
   con.write_char('A', 0x1F, 3);
   con.set_cursor({23, 0});
@@ -238,14 +238,14 @@ TEST(TerminalConsole, RawModeKeysAndTheWayOut) {
   EXPECT_EQ(child.report(), "key 01 1b");
   const auto waited = Clock::now() - sent;
   // The decoder's clock counts whole milliseconds: the wait may end up to 1 ms early.
-  EXPECT_GE(waited, console::KeyDecoder::kEscWait - 1ms);
+  EXPECT_GE(waited, terminal::KeyDecoder::kEscWait - 1ms);
   EXPECT_LT(waited, 1s);
 
   ASSERT_EQ(child.report(), "finished");
   EXPECT_TRUE(child.cooked());
   const std::string& out = child.output();
-  child.output_shows(console::kLeaveSequence);
-  EXPECT_EQ(out.substr(out.size() - console::kLeaveSequence.size()), console::kLeaveSequence);
+  child.output_shows(terminal::kLeaveSequence);
+  EXPECT_EQ(out.substr(out.size() - terminal::kLeaveSequence.size()), terminal::kLeaveSequence);
   child.send("\n");
   EXPECT_EQ(child.status(), 0);
 }
@@ -280,7 +280,7 @@ TEST(TerminalConsole, SignalsFromOutsideRestoreTheTerminal) {
     ASSERT_TRUE(child.output_shows("\x1b[?2026l"));
     ASSERT_TRUE(child.raw());
     child.signal(sig);
-    ASSERT_TRUE(child.output_shows(console::kAbortSequence)) << strsignal(sig);
+    ASSERT_TRUE(child.output_shows(terminal::kAbortSequence)) << strsignal(sig);
     const auto status = child.status();
     ASSERT_TRUE(status) << strsignal(sig);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << strsignal(sig);
@@ -297,7 +297,7 @@ TEST(TerminalConsole, StopAndContinue) {
     ASSERT_TRUE(child.output_shows("\x1b[?2026l"));
     const std::size_t first = child.output().size();
     child.signal(SIGTSTP);
-    ASSERT_TRUE(child.output_shows(console::kAbortSequence, first)) << job_control;
+    ASSERT_TRUE(child.output_shows(terminal::kAbortSequence, first)) << job_control;
     if (job_control) {
       EXPECT_EQ(child.report(), "stopped");
       EXPECT_TRUE(child.cooked());

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "console/device_file_service.h"
-#include "console/terminal_console.h"
+#include "devices/device_file_service.h"
+#include "terminal/terminal_console.h"
 #include "document/image.h"
 #include "viewer/command_loop.h"
 #include "viewer/state.h"
@@ -24,10 +24,10 @@ int run_program(std::span<const std::uint8_t> image) {
   }
   try {
     const document::Image document(image);
-    console::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO,
-                                      console::terminal_modes_from_environment());
+    terminal::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO,
+                                      terminal::terminal_modes_from_environment());
     // Printing to the terminal itself overwrites the screen behind the console's back.
-    console::DeviceFileService files([&terminal] { terminal.repaint_all(); });
+    devices::DeviceFileService files([&terminal] { terminal.repaint_all(); });
     viewer::State state(document, terminal, files);
     try {
       viewer::run(state);

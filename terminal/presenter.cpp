@@ -1,12 +1,12 @@
 // The presenter's frames: full paints, diffs against the terminal model, scrolls and the notice.
-#include "console/presenter.h"
+#include "terminal/presenter.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "console/cp437.h"
 
-namespace console {
+namespace terminal {
 namespace {
 
 constexpr std::string_view kSyncBegin = "\x1b[?2026h";  // synchronized update: hold the display
@@ -14,7 +14,7 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 // Autowrap off (writing the last column must never scroll), default colours, erase all:
 // erasing in default colours because tmux and kitty erase to the default background.
 constexpr std::string_view kEraseAll = "\x1b[?7l\x1b[m\x1b[2J";
-constexpr Rect kTextWindow{1, 0, 23, kColumns - 1};
+constexpr console::Rect kTextWindow{1, 0, 23, console::kColumns - 1};
 // IND and RI, ESC D and ESC M; built from chars because "\x1bD" would be one hex escape.
 constexpr char kIndex[] = {'\x1b', 'D', '\0'};
 constexpr char kReverseIndex[] = {'\x1b', 'M', '\0'};
@@ -84,7 +84,7 @@ class Presenter::FrameWriter {
   // The text-window scrolls among the hints, as index (IND) at the bottom margin or
   // reverse index (RI) at the top one of a scroll region (DECSTBM) over the window.
   // IND and RI are VT100: the Linux console has no SU and SD.
-  void scroll(const std::vector<ScrollHint>& hints, const TextScreen& s) {
+  void scroll(const std::vector<ScrollHint>& hints, const console::TextScreen& s) {
     const int top = kTextWindow.top - first_;
     const int bottom = kTextWindow.bottom - first_;
     bool begun = false;
@@ -94,7 +94,7 @@ class Presenter::FrameWriter {
       if (!begun) {
         // The region spans the terminal's full width and many terminals fill the row it
         // brings in with the current background: beyond column 80 that must be the default.
-        if (p_.size_.columns > kColumns && t_.pen) {
+        if (p_.size_.columns > console::kColumns && t_.pen) {
           out_ += "\x1b[m";
           t_.pen.reset();
         }
@@ -106,7 +106,7 @@ class Presenter::FrameWriter {
       const int row = h.up ? bottom : top;
       if (!t_.cursor || t_.cursor->row != row) {
         out_ += cup(row, 0);
-        t_.cursor = Position{row, 0};
+        t_.cursor = console::Position{row, 0};
         t_.cursor_row.reset();
       }
       for (int k = 0; k < h.lines; ++k) out_ += h.up ? kIndex : kReverseIndex;
@@ -120,32 +120,32 @@ class Presenter::FrameWriter {
     paint_row(s, last_in + first_);
     in_region_ = false;
     out_ += "\x1b[r";
-    t_.cursor = Position{0, 0};  // DECSTBM homes the cursor
+    t_.cursor = console::Position{0, 0};  // DECSTBM homes the cursor
     t_.cursor_row.reset();
     drew_ = true;
   }
 
-  void paint(const TextScreen& s) {
-    for (int r = first_; r < kRows; ++r) paint_row(s, r);
+  void paint(const console::TextScreen& s) {
+    for (int r = first_; r < console::kRows; ++r) paint_row(s, r);
   }
 
   // Screen row r's changed cells.
-  void paint_row(const TextScreen& s, int r) {
-    for (int c = 0; c < kColumns; ++c) {
+  void paint_row(const console::TextScreen& s, int r) {
+    for (int c = 0; c < console::kColumns; ++c) {
       if (t_.cells[r][c] == shown(s.at(r, c))) continue;
       move_to(r - first_, c, s);
       put(s.at(r, c), r, c);
     }
   }
 
-  void place_cursor(const TextScreen& s) {
-    const int row = std::clamp(s.cursor().row, first_, kRows - 1);
-    const int column = std::clamp(s.cursor().column, 0, kColumns - 1);
+  void place_cursor(const console::TextScreen& s) {
+    const int row = std::clamp(s.cursor().row, first_, console::kRows - 1);
+    const int column = std::clamp(s.cursor().column, 0, console::kColumns - 1);
     move_to(row - first_, column, s);
   }
 
  private:
-  Shown shown(const Cell& c) const { return {p_.glyphs_[c.ch].shown, c.attr, true}; }
+  Shown shown(const console::Cell& c) const { return {p_.glyphs_[c.ch].shown, c.attr, true}; }
 
   void shift_model(const ScrollHint& h) {
     auto& cells = t_.cells;
@@ -156,12 +156,12 @@ class Presenter::FrameWriter {
       const int source = h.up ? row + h.lines : row - h.lines;
       // What the terminal fills a new row with varies; leave it unknown so it is painted.
       cells[row] =
-          source >= top && source <= bottom ? cells[source] : std::array<Shown, kColumns>{};
+          source >= top && source <= bottom ? cells[source] : std::array<Shown, console::kColumns>{};
     }
   }
 
   // Writes a cell at the cursor; screen row r, column c.
-  void put(const Cell& cell, int r, int c) {
+  void put(const console::Cell& cell, int r, int c) {
     out_ += sgr_change(t_.pen, cell.attr, p_.colours_);
     t_.pen = cell.attr;
     const Glyph& g = p_.glyphs_[cell.ch];
@@ -170,7 +170,7 @@ class Presenter::FrameWriter {
     // At the last column the cursor's column differs between terminals; with autowrap
     // off its row does not.
     if (c + 1 < p_.size_.columns) {
-      t_.cursor = Position{r - first_, c + 1};
+      t_.cursor = console::Position{r - first_, c + 1};
     } else {
       t_.cursor.reset();
       t_.cursor_row = r - first_;
@@ -180,8 +180,8 @@ class Presenter::FrameWriter {
 
   // Moves the cursor to a terminal row and column by the cheapest way: CUP, a relative
   // move, or rewriting the unchanged cells between (cheaper for a gap of a few cells).
-  void move_to(int row, int column, const TextScreen& s) {
-    if (t_.cursor == Position{row, column}) return;
+  void move_to(int row, int column, const console::TextScreen& s) {
+    if (t_.cursor == console::Position{row, column}) return;
     std::string best = cup(row, column);
     const auto consider = [&best](std::string candidate) {
       if (candidate.size() < best.size()) best = std::move(candidate);
@@ -195,7 +195,7 @@ class Presenter::FrameWriter {
       if (t_.cursor) consider("\n" + horizontal(t_.cursor->column, column));
     }
     if (t_.cursor) {
-      const Position at = *t_.cursor;
+      const console::Position at = *t_.cursor;
       if (at.row == row) {
         consider(horizontal(at.column, column));
       } else if (at.column == column) {
@@ -208,17 +208,17 @@ class Presenter::FrameWriter {
       }
     }
     out_ += best;
-    t_.cursor = Position{row, column};
+    t_.cursor = console::Position{row, column};
     t_.cursor_row.reset();
   }
 
   // Whether rewriting columns [from, to) of a terminal row costs fewer than `limit`
   // bytes; only cells the terminal already shows correctly may be rewritten.
-  bool cheaper_to_rewrite(int from, int to, int row, const TextScreen& s, std::size_t limit) const {
+  bool cheaper_to_rewrite(int from, int to, int row, const console::TextScreen& s, std::size_t limit) const {
     std::size_t cost = 0;
     Pen pen = t_.pen;
     for (int c = from; c < to; ++c) {
-      const Cell& cell = s.at(row + first_, c);
+      const console::Cell& cell = s.at(row + first_, c);
       if (t_.cells[row + first_][c] != shown(cell)) return false;
       cost += sgr_change(pen, cell.attr, p_.colours_).size() + p_.glyphs_[cell.ch].size;
       pen = cell.attr;
@@ -247,10 +247,10 @@ Presenter::Presenter(GlyphMode glyphs, ColourMode colours, TerminalSize size)
     Glyph& g = glyphs_[b];
     const auto byte = static_cast<std::uint8_t>(b);
     if (glyphs == GlyphMode::kUtf8) {
-      const char32_t c = glyph(byte);
+      const char32_t c = console::glyph(byte);
       g.bytes = utf8(is_control(c) ? U'?' : c, g.size);
     } else {
-      const char c = ascii_fallback(byte);
+      const char c = console::ascii_fallback(byte);
       g.bytes[0] = c >= 0x20 && c < 0x7F ? c : '?';
       g.size = 1;
     }
@@ -275,13 +275,13 @@ void Presenter::resize(TerminalSize size) {
 
 void Presenter::note_scroll(const ScrollHint& hint) { hints_.push_back(hint); }
 
-int Presenter::first_row() const { return size_.rows == kRows - 1 ? 1 : 0; }
+int Presenter::first_row() const { return size_.rows == console::kRows - 1 ? 1 : 0; }
 
-bool Presenter::fits() const { return size_.rows >= kRows - 1 && size_.columns >= kColumns; }
+bool Presenter::fits() const { return size_.rows >= console::kRows - 1 && size_.columns >= console::kColumns; }
 
 Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
                                   const std::vector<ScrollHint>& scrolls,
-                                  const TextScreen& screen) const {
+                                  const console::TextScreen& screen) const {
   Draft d{std::move(from), std::string(lead), false};
   FrameWriter writer(*this, d.terminal, d.body);
   writer.scroll(scrolls, screen);
@@ -291,7 +291,7 @@ Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
   return d;
 }
 
-std::string Presenter::frame(const TextScreen& screen) {
+std::string Presenter::frame(const console::TextScreen& screen) {
   std::vector<ScrollHint> hints;
   hints.swap(hints_);
   if (!fits()) {
@@ -339,4 +339,4 @@ std::string Presenter::notice() const {
   return out + std::string(kSyncEnd);
 }
 
-}  // namespace console
+}  // namespace terminal

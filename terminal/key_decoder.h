@@ -10,7 +10,7 @@
 
 #include "console/key.h"
 
-namespace console {
+namespace terminal {
 
 class KeyDecoder {
  public:
@@ -22,7 +22,7 @@ class KeyDecoder {
   void feed(std::span<const std::uint8_t> bytes, Millis now);
   // The next complete key, if any; a pending ESC (or an unfinished sequence) that has
   // waited kEscWait by `now` is resolved here.
-  std::optional<Key> next(Millis now);
+  std::optional<console::Key> next(Millis now);
   // When next() could yield a key without more input (a pending ESC's deadline).
   std::optional<Millis> deadline() const;
 
@@ -35,7 +35,7 @@ class KeyDecoder {
   std::vector<std::uint8_t> pending_;  // the start of a key whose end has not come yet
   Millis last_input_{0};               // when the latest byte arrived
   bool swallowing_ = false;            // inside an over-long sequence, dropping its rest
-  std::deque<Key> ready_;
+  std::deque<console::Key> ready_;
 };
 
-}  // namespace console
+}  // namespace terminal

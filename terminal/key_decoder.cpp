@@ -1,5 +1,5 @@
 // The terminal key decoder: control bytes, escape sequences and UTF-8 turned into PC keys.
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -7,13 +7,13 @@
 
 #include "console/cp437.h"
 
-namespace console {
+namespace terminal {
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::uint8_t kEscByte = 0x1b;
-constexpr Key kEsc{0x01, 0x1b};
+constexpr console::Key kEsc{0x01, 0x1b};
 
 // Longest sequence held while it waits for its final byte. Anything longer is no key
 // (the longest real ones, mouse reports, stay well under it) and is swallowed instead.
@@ -41,7 +41,7 @@ constexpr std::array<std::uint8_t, 128> make_scan_codes() {
 constexpr std::array<std::uint8_t, 128> kScan = make_scan_codes();
 
 // A single byte below 0x80 on its own.
-Key byte_key(std::uint8_t c) {
+console::Key byte_key(std::uint8_t c) {
   switch (c) {
     case 0x00:
       return {0x03, 0x00};  // Ctrl+@, as the PC reports it
@@ -73,25 +73,25 @@ Key byte_key(std::uint8_t c) {
 
 // The key that ESC followed by `c` stands for, a meta-prefixed Alt key; nothing when `c`
 // does not combine with Alt and the ESC is an Esc of its own.
-std::optional<Key> alt_key(std::uint8_t c) {
+std::optional<console::Key> alt_key(std::uint8_t c) {
   switch (c) {
     case 0x08:
     case 0x7f:
-      return Key{0x0e, 0x00};
+      return console::Key{0x0e, 0x00};
     case 0x09:
-      return Key{0xa5, 0x00};
+      return console::Key{0xa5, 0x00};
     case 0x0d:
-      return Key{0x1c, 0x00};
+      return console::Key{0x1c, 0x00};
     case ' ':
-      return Key{0x39, 0x20};  // the PC keeps the space with Alt
+      return console::Key{0x39, 0x20};  // the PC keeps the space with Alt
     default:
       break;
   }
   if (c < 0x20 || c > 0x7e) return std::nullopt;
   const std::uint8_t scan = kScan[c];
   // The digit row from 1 to = has Alt codes of its own, 78 to 83, shifted or not.
-  if (scan >= 0x02 && scan <= 0x0d) return Key{static_cast<std::uint8_t>(0x76 + scan), 0x00};
-  return Key{scan, 0x00};
+  if (scan >= 0x02 && scan <= 0x0d) return console::Key{static_cast<std::uint8_t>(0x76 + scan), 0x00};
+  return console::Key{scan, 0x00};
 }
 
 // Keys that arrive as escape sequences, before they become PC codes.
@@ -145,8 +145,8 @@ constexpr std::array<CursorCodes, 11> kCursorCodes = {{
 
 // The PC code of a named key. One modifier wins when several are held, Alt before Ctrl
 // before Shift; Shift on the cursor block is dropped, as the PC does.
-std::optional<Key> pc_key(Named n) {
-  const auto code = [](int c) { return Key{static_cast<std::uint8_t>(c), 0x00}; };
+std::optional<console::Key> pc_key(Named n) {
+  const auto code = [](int c) { return console::Key{static_cast<std::uint8_t>(c), 0x00}; };
   if (n.id == Id::kBackTab) return code(0x0f);
   if (n.id >= Id::kF1 && n.id <= Id::kF10) {
     const int i = static_cast<int>(n.id) - static_cast<int>(Id::kF1);
@@ -166,7 +166,7 @@ std::optional<Key> pc_key(Named n) {
 struct Token {
   std::size_t length = 0;      // bytes consumed
   std::optional<Named> named;  // a named key, still open to an Alt prefix
-  std::optional<Key> key;      // or a key already final; neither: dropped
+  std::optional<console::Key> key;      // or a key already final; neither: dropped
   bool overflow = false;       // cut off at kMaxSequence; its rest is to be swallowed
 };
 
@@ -182,7 +182,7 @@ Token overflowed() {
   return t;
 }
 
-Token keyed(std::size_t length, std::optional<Key> key) {
+Token keyed(std::size_t length, std::optional<console::Key> key) {
   Token t = dropped(length);
   t.key = key;
   return t;
@@ -542,7 +542,7 @@ std::optional<Token> parse_utf8(Bytes b, bool stalled) {
     code = (code << 6) | (b[i] & 0x3f);
   }
   Token t = dropped(length);
-  if (const auto byte = from_unicode(code)) t.key = Key{0x00, *byte};
+  if (const auto byte = console::from_unicode(code)) t.key = console::Key{0x00, *byte};
   return t;
 }
 
@@ -565,10 +565,10 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, Millis now) {
   drain(false);
 }
 
-std::optional<Key> KeyDecoder::next(Millis now) {
+std::optional<console::Key> KeyDecoder::next(Millis now) {
   if (stalled(now)) drain(true);
   if (ready_.empty()) return std::nullopt;
-  const Key key = ready_.front();
+  const console::Key key = ready_.front();
   ready_.pop_front();
   return key;
 }
@@ -610,4 +610,4 @@ void KeyDecoder::drain(bool stalled) {
   if (stalled) swallowing_ = false;
 }
 
-}  // namespace console
+}  // namespace terminal

@@ -1,5 +1,5 @@
 // The file and device service on a POSIX system: files, printer ports, the print spooler, NUL.
-#include "console/device_file_service.h"
+#include "devices/device_file_service.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace console {
+namespace devices {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 // must not freeze the viewer.
 constexpr std::chrono::seconds kSpoolerTime{5};
 // Handles are small numbers after the five standard ones.
-constexpr FileService::Handle kFirstHandle = 5;
+constexpr console::FileService::Handle kFirstHandle = 5;
 
 struct Descriptor {
   int fd;
@@ -259,7 +259,7 @@ DeviceFileService::~DeviceFileService() {
   }
 }
 
-FileService::Handle DeviceFileService::add(std::unique_ptr<Target> target) {
+console::FileService::Handle DeviceFileService::add(std::unique_ptr<Target> target) {
   Handle handle = kFirstHandle;
   while (targets_.contains(handle)) ++handle;
   targets_.emplace(handle, std::move(target));
@@ -307,7 +307,7 @@ std::unique_ptr<Target> device_target(Device device) {
 
 }  // namespace
 
-std::optional<FileService::Handle> DeviceFileService::create(const std::string& name) {
+std::optional<console::FileService::Handle> DeviceFileService::create(const std::string& name) {
   const Device device = device_of(name);
   std::unique_ptr<Target> target =
       device != Device::kNone
@@ -318,7 +318,7 @@ std::optional<FileService::Handle> DeviceFileService::create(const std::string& 
 }
 
 // A device opens as it is created: a printer is never a file to reopen.
-std::optional<FileService::Handle> DeviceFileService::open(const std::string& name) {
+std::optional<console::FileService::Handle> DeviceFileService::open(const std::string& name) {
   const Device device = device_of(name);
   std::unique_ptr<Target> target;
   if (device != Device::kNone) {
@@ -362,4 +362,4 @@ void DeviceFileService::close(Handle handle) {
   }
 }
 
-}  // namespace console
+}  // namespace devices

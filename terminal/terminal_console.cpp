@@ -1,5 +1,5 @@
 // The terminal console: raw mode, the key wait on poll(), frames written whole, the way out.
-#include "console/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace console {
+namespace terminal {
 namespace {
 
 KeyDecoder::Millis now() {
@@ -78,20 +78,20 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, TerminalModes modes)
 
 TerminalConsole::~TerminalConsole() { finish(); }
 
-void TerminalConsole::scroll_up(Rect r, int lines, std::uint8_t fill) {
-  ScreenConsole::scroll_up(r, lines, fill);
+void TerminalConsole::scroll_up(console::Rect r, int lines, std::uint8_t fill) {
+  console::ScreenConsole::scroll_up(r, lines, fill);
   presenter_.note_scroll({r, lines, true});
 }
 
-void TerminalConsole::scroll_down(Rect r, int lines, std::uint8_t fill) {
-  ScreenConsole::scroll_down(r, lines, fill);
+void TerminalConsole::scroll_down(console::Rect r, int lines, std::uint8_t fill) {
+  console::ScreenConsole::scroll_down(r, lines, fill);
   presenter_.note_scroll({r, lines, false});
 }
 
 void TerminalConsole::repaint_all() { presenter_.repaint_all(); }
 
-Key TerminalConsole::read_key() {
-  if (finished_) throw InputClosed();
+console::Key TerminalConsole::read_key() {
+  if (finished_) throw console::InputClosed();
   for (;;) {
     take_signals();
     const KeyDecoder::Millis asked = now();
@@ -136,9 +136,9 @@ void TerminalConsole::write_all(std::string_view bytes) {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Someone made the terminal non-blocking: wait until it takes more.
       pollfd out{out_fd_, POLLOUT, 0};
-      if (poll(&out, 1, -1) < 0 && errno != EINTR) throw InputClosed();
+      if (poll(&out, 1, -1) < 0 && errno != EINTR) throw console::InputClosed();
     } else {
-      throw InputClosed();  // a terminal that takes no output is gone
+      throw console::InputClosed();  // a terminal that takes no output is gone
     }
   }
 }
@@ -169,7 +169,7 @@ void TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline)
   const int ready = poll(fds.data(), fds.size(), timeout);
   if (ready < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
-    throw InputClosed();
+    throw console::InputClosed();
   }
   if (fds[0].revents & POLLIN) {
     std::array<std::uint8_t, 4096> buffer;
@@ -178,10 +178,10 @@ void TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline)
       decoder_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)),
                     now());
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      throw InputClosed();  // end of input or a hang-up (EIO)
+      throw console::InputClosed();  // end of input or a hang-up (EIO)
     }
   } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    throw InputClosed();
+    throw console::InputClosed();
   }
 }
 
@@ -191,7 +191,7 @@ TerminalSize TerminalConsole::terminal_size() const {
       ws.ws_row > 0 && ws.ws_col > 0)
     return {ws.ws_row, ws.ws_col};
   // A serial line reports no size: take it as the screen's own.
-  return {kRows, kColumns};
+  return {console::kRows, console::kColumns};
 }
 
-}  // namespace console
+}  // namespace terminal

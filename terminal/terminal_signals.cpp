@@ -3,7 +3,7 @@
 // A handler can reach only static storage. Everything here is written while no handler
 // of ours is installed (before sigaction puts them in, after it takes them out), and
 // handlers only read it, apart from two lock-free flags and the self-pipe.
-#include "console/terminal_signals.h"
+#include "terminal/terminal_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace console {
+namespace terminal {
 namespace {
 
 struct HandlerState {
@@ -164,4 +164,4 @@ SignalEvents TerminalSignals::take() {
   return SignalEvents{g_resized.exchange(false), g_continued.exchange(false)};
 }
 
-}  // namespace console
+}  // namespace terminal

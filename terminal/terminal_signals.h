@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace console {
+namespace terminal {
 
 // What signals asked of the key wait since it last looked.
 struct SignalEvents {
@@ -38,4 +38,4 @@ class TerminalSignals {
   SignalEvents take();
 };
 
-}  // namespace console
+}  // namespace terminal

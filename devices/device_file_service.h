@@ -7,7 +7,7 @@
 
 #include "console/file_service.h"
 
-namespace console {
+namespace devices {
 
 // Plain names are files in the current folder; "LPT1".."LPT3" and "PRN" (any case,
 // optional trailing colon) are printers; "NUL" discards. Nothing here blocks forever.
@@ -16,7 +16,7 @@ namespace console {
 // spooler (lp, else lpr, on PATH) fed on its standard input. Text for the spooler is
 // held until close and handed over as one job, so an abandoned print never leaves a
 // partial job queued; the spooler gets a few seconds to take it and is then killed.
-class DeviceFileService : public FileService {
+class DeviceFileService : public console::FileService {
  public:
   // Called after a handle that turned out to be a terminal is closed: the screen
   // there is no longer what the console believes it shows.
@@ -39,4 +39,4 @@ class DeviceFileService : public FileService {
   std::map<Handle, std::unique_ptr<Target>> targets_;
 };
 
-}  // namespace console
+}  // namespace devices

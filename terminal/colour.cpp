@@ -1,10 +1,10 @@
 // VGA attributes to SGR parameters in each colour mode, and the choice of the shortest change.
-#include "console/colour.h"
+#include "terminal/colour.h"
 
 #include <array>
 #include <string_view>
 
-namespace console {
+namespace terminal {
 namespace {
 
 // VGA numbers colours blue-green-red from bit 0, ANSI red-green-blue: swap bits 0 and 2.
@@ -106,4 +106,4 @@ std::string sgr_change(Pen from, std::uint8_t to, ColourMode mode) {
   return "\x1b[" + params + "m";
 }
 
-}  // namespace console
+}  // namespace terminal

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/colour.h"
+#include "terminal/colour.h"
 #include "console/text_screen.h"
 
-namespace console {
+namespace terminal {
 
 enum class GlyphMode {
   kUtf8,   // the code page 437 glyphs as Unicode
@@ -23,14 +23,14 @@ enum class GlyphMode {
 GlyphMode glyph_mode_for(std::string_view codeset_or_locale_name);
 
 struct TerminalSize {
-  int rows = kRows;
-  int columns = kColumns;
+  int rows = console::kRows;
+  int columns = console::kColumns;
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
 // A scroll the viewer made on the screen, so that the terminal can make it too.
 struct ScrollHint {
-  Rect rect;
+  console::Rect rect;
   int lines = 0;
   bool up = true;  // rows move up: the terminal's scroll-up (index at the bottom)
 };
@@ -65,7 +65,7 @@ class Presenter {
 
   // The bytes that make the terminal show `screen` and its cursor. Empty when
   // nothing changed; only a cursor move when only the cursor moved.
-  std::string frame(const TextScreen& screen);
+  std::string frame(const console::TextScreen& screen);
 
  private:
   // What one terminal cell shows: a glyph class (the lowest byte with the same glyph)
@@ -78,8 +78,8 @@ class Presenter {
   };
   // The model of the terminal that a frame is written against.
   struct TerminalState {
-    std::array<std::array<Shown, kColumns>, kRows> cells{};  // by screen row
-    std::optional<Position> cursor;                          // terminal row and column
+    std::array<std::array<Shown, console::kColumns>, console::kRows> cells{};  // by screen row
+    std::optional<console::Position> cursor;                          // terminal row and column
     // The row alone, when only the column is in doubt (after the last column).
     std::optional<int> cursor_row;
     Pen pen;
@@ -87,7 +87,7 @@ class Presenter {
   struct Glyph {
     std::array<char, 4> bytes{};
     std::uint8_t size = 0;
-    std::uint8_t shown = 0;  // glyph class
+    std::uint8_t shown = 0;  // console::glyph class
   };
   class FrameWriter;
   // One way to write a frame: the bytes and the terminal they leave.
@@ -98,7 +98,7 @@ class Presenter {
   };
   // The frame from `from`: `lead`, the terminal scrolls among `scrolls`, the cells.
   Draft draft(TerminalState from, std::string_view lead, const std::vector<ScrollHint>& scrolls,
-              const TextScreen& screen) const;
+              const console::TextScreen& screen) const;
 
   int first_row() const;  // the screen row on the terminal's top row
   bool fits() const;
@@ -113,4 +113,4 @@ class Presenter {
   std::vector<ScrollHint> hints_;
 };
 
-}  // namespace console
+}  // namespace terminal

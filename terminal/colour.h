@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace console {
+namespace terminal {
 
 enum class ColourMode {
   kAnsi16,      // 30-37 and 90-97 foregrounds, 40-47 backgrounds
@@ -25,4 +25,4 @@ using Pen = std::optional<std::uint8_t>;
 // `from` already is `to`. The background's top bit is blink, never a bright background.
 std::string sgr_change(Pen from, std::uint8_t to, ColourMode mode);
 
-}  // namespace console
+}  // namespace terminal

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
-#include "console/presenter.h"
-#include "console/terminal_signals.h"
+#include "terminal/key_decoder.h"
+#include "terminal/presenter.h"
+#include "terminal/terminal_signals.h"
 
-namespace console {
+namespace terminal {
 
 // How to speak to the terminal, as the environment tells it.
 struct TerminalModes {
@@ -28,7 +28,7 @@ TerminalModes terminal_modes_from_environment();
 // in one write, and decodes the terminal's input into PC keys. While it lives the
 // terminal is in raw mode (no echo, no signal keys: Ctrl+C, Ctrl+T and the like are
 // keys) and the signal handlers of TerminalSignals are in.
-class TerminalConsole : public ScreenConsole {
+class TerminalConsole : public console::ScreenConsole {
  public:
   // Takes the terminal: keys from in_fd, frames to out_fd. Draws nothing until the
   // first read_key. Throws std::system_error when in_fd is no terminal.
@@ -39,13 +39,13 @@ class TerminalConsole : public ScreenConsole {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   // As the screen's, and passed on so the terminal can scroll too.
-  void scroll_up(Rect r, int lines, std::uint8_t fill) override;
-  void scroll_down(Rect r, int lines, std::uint8_t fill) override;
+  void scroll_up(console::Rect r, int lines, std::uint8_t fill) override;
+  void scroll_down(console::Rect r, int lines, std::uint8_t fill) override;
 
   // Presents the screen (unless keys are already waiting), then waits for a key
   // without using any CPU. Throws InputClosed on end of input, a hang-up or a write
   // error.
-  Key read_key() override;
+  console::Key read_key() override;
 
   // Something else wrote to the terminal: paint all of it at the next frame.
   void repaint_all();
@@ -73,4 +73,4 @@ class TerminalConsole : public ScreenConsole {
   bool finished_ = false;
 };
 
-}  // namespace console
+}  // namespace terminal
