@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes CODE-MAP.md: one line per source file, from the sentence each file opens with.
+# Writes CODE-MAP.md: one line per source file, the first sentence of the comment it opens with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 {
@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
   echo "(regenerate with \`scripts/code-map.sh\`)."
   echo
   git ls-files '*.cpp' '*.h' | sort | while read -r f; do
-    line=$(grep -m1 -E '^//' "$f" | sed -E 's|^// ?||')
-    echo "- \`$f\`: $line"
+    # The opening comment may wrap over several lines: join it, then keep its first sentence.
+    sentence=$(awk '/^\/\//{sub(/^\/\/ ?/, ""); printf "%s ", $0; next} {exit}' "$f" |
+      sed -E 's/[[:space:]]+$//; s/^(([^.]|\.[^ ])*\.)( .*)?$/\1/')
+    echo "- \`$f\`: $sentence"
   done
 } > CODE-MAP.md
