@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
 
 namespace terminal {
 namespace {
@@ -13,32 +14,13 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::uint8_t kEscByte = 0x1b;
-constexpr console::Key kEsc{0x01, 0x1b};
+constexpr console::Key kEsc = console::kEscKey;
 
 // Longest sequence held while it waits for its final byte. Anything longer is no key
 // (the longest real ones, mouse reports, stay well under it) and is swallowed instead.
 constexpr std::size_t kMaxSequence = 32;
 
-// US layout scan code of every printable ASCII character; a key's two characters share one.
-constexpr std::array<std::uint8_t, 128> make_scan_codes() {
-  std::array<std::uint8_t, 128> codes{};
-  const auto row = [&codes](std::string_view chars, std::uint8_t first) {
-    for (const char c : chars) codes[static_cast<unsigned char>(c)] = first++;
-  };
-  row("1234567890-=", 0x02);
-  row("!@#$%^&*()_+", 0x02);
-  row("qwertyuiop[]", 0x10);
-  row("QWERTYUIOP{}", 0x10);
-  row("asdfghjkl;'`", 0x1e);
-  row("ASDFGHJKL:\"~", 0x1e);
-  row("zxcvbnm,./", 0x2c);
-  row("ZXCVBNM<>?", 0x2c);
-  row("\\", 0x2b);
-  row("|", 0x2b);
-  row(" ", 0x39);
-  return codes;
-}
-constexpr std::array<std::uint8_t, 128> kScan = make_scan_codes();
+constexpr const auto& kScan = console::kUsLayout;
 
 // A single byte below 0x80 on its own.
 console::Key byte_key(std::uint8_t c) {
@@ -90,7 +72,8 @@ std::optional<console::Key> alt_key(std::uint8_t c) {
   if (c < 0x20 || c > 0x7e) return std::nullopt;
   const std::uint8_t scan = kScan[c];
   // The digit row from 1 to = has Alt codes of its own, 78 to 83, shifted or not.
-  if (scan >= 0x02 && scan <= 0x0d) return console::Key{static_cast<std::uint8_t>(0x76 + scan), 0x00};
+  if (scan >= 0x02 && scan <= 0x0d)
+    return console::Key{static_cast<std::uint8_t>(0x76 + scan), 0x00};
   return console::Key{scan, 0x00};
 }
 
@@ -164,10 +147,10 @@ std::optional<console::Key> pc_key(Named n) {
 
 // What one key's worth of bytes at the front of the input decodes to.
 struct Token {
-  std::size_t length = 0;      // bytes consumed
-  std::optional<Named> named;  // a named key, still open to an Alt prefix
-  std::optional<console::Key> key;      // or a key already final; neither: dropped
-  bool overflow = false;       // cut off at kMaxSequence; its rest is to be swallowed
+  std::size_t length = 0;           // bytes consumed
+  std::optional<Named> named;       // a named key, still open to an Alt prefix
+  std::optional<console::Key> key;  // or a key already final; neither: dropped
+  bool overflow = false;            // cut off at kMaxSequence; its rest is to be swallowed
 };
 
 Token dropped(std::size_t length) {

@@ -15,6 +15,8 @@ namespace {
 
 using testing_support::ScriptConsole;
 namespace keys = testing_support::keys;
+using console::Char;
+using console::Scan;
 
 // Thrown when the engine goes on drawing without ever waiting for a key again.
 struct Runaway {};
@@ -96,16 +98,46 @@ class CheckingConsole : public console::Console {
 // Every key the viewer reads, some of them in several guises, drawn far more often
 // than a random pair.
 std::vector<console::Key> key_pool() {
-  std::vector<console::Key> pool = {
-      keys::kLeft,  keys::kRight,     keys::kHome,  keys::kEnd,   keys::kPgUp,
-      keys::kPgDn,  keys::kUp,        keys::kDown,  keys::kIns,   keys::kDel,
-      keys::kEnter, keys::kBackspace, keys::kTab,   keys::kSpace, {0x47, '7'},
-      {0x4F, '1'},  {0x4B, '4'},      {0x4D, '6'},  {0x52, '0'},  {0x53, '.'},  // NumLock
-      {0x48, '8'},  {0x50, '2'},      {0x4C, '5'},  {0x49, '9'},  {0x51, '3'},
-      {0x14, 0x14}, {0x21, 0},        {0x2E, 0x03}, {0x31, 0},  // Ctrl+T, Alt+F, Ctrl+C, Alt+N
-      {0x1C, 0x0A}, {0x2B, 0x1C},     {0x0E, 0x7F}, {0x32, 0x0D}, {0x23, 0x08},  // Ctrl keys
-      {0x00, 0xE1}, {0x00, 0x80},     {0x54, 0},  // above 0x7F; Shift+F1
-  };
+  std::vector<console::Key> pool = {keys::kLeft,
+                                    keys::kRight,
+                                    keys::kHome,
+                                    keys::kEnd,
+                                    keys::kPgUp,
+                                    keys::kPgDn,
+                                    keys::kUp,
+                                    keys::kDown,
+                                    keys::kIns,
+                                    keys::kDel,
+                                    keys::kEnter,
+                                    keys::kBackspace,
+                                    keys::kTab,
+                                    keys::kSpace,
+                                    {Scan::kHome, '7'},
+                                    // NumLock on: the keypad's cursor keys with digits
+                                    {Scan::kEnd, '1'},
+                                    {Scan::kLeft, '4'},
+                                    {Scan::kRight, '6'},
+                                    {Scan::kIns, '0'},
+                                    {Scan::kDelete, '.'},
+                                    {Scan::kUp, '8'},
+                                    {Scan::kDown, '2'},
+                                    {Scan::kCenter, '5'},
+                                    {Scan::kPgUp, '9'},
+                                    {Scan::kPgDn, '3'},
+                                    keys::ctrl('t'),
+                                    keys::alt('f'),
+                                    keys::ctrl('c'),
+                                    keys::alt('n'),
+                                    // Ctrl keys
+                                    {Scan::kEnter, Char::kCtrlEnter},
+                                    {Scan::kBackslash, 0x1C},
+                                    {Scan::kBackspace, 0x7F},
+                                    keys::ctrl('m'),
+                                    keys::ctrl('h'),
+                                    // above 0x7F; Shift+F1
+                                    {Scan::kNone, 0xE1},
+                                    {Scan::kNone, 0x80},
+                                    {Scan::kShiftF1, 0}};
   for (int n = 1; n <= 10; ++n) pool.push_back(keys::f(n));
   for (const char c : std::string("tTfFcCnNtfcn0123456789aeE~#*_ -x"))
     pool.push_back(keys::typed(c));

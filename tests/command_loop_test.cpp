@@ -9,6 +9,7 @@ namespace {
 
 using testing_support::Engine;
 namespace keys = testing_support::keys;
+using console::Scan;
 
 std::vector<std::uint8_t> copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
@@ -58,9 +59,21 @@ TEST(CommandLoop, CatalogueFirstScreenShowsItsFirstLinesInTheirColours) {
 TEST(CommandLoop, KeysOutsideTheTableChangeNothing) {
   Engine e(copy(programs::catalog_image()));
   const std::vector<console::Key> ignored = {
-      keys::kEnter,       keys::kSpace, keys::typed('a'), keys::typed('Z'), keys::typed('1'),
-      {0x54, 0} /*S+F1*/, {0x5E, 0},    {0x68, 0},        {0x85, 0},        {0x73, 0},
-      {0x00, 0x82},       keys::kIns,   keys::kDel,       keys::kTab,       keys::kBackspace,
+      keys::kEnter,
+      keys::kSpace,
+      keys::typed('a'),
+      keys::typed('Z'),
+      keys::typed('1'),
+      {Scan::kShiftF1, 0},
+      {Scan::kCtrlF1, 0},
+      {Scan::kAltF1, 0},
+      {Scan::kF11, 0},
+      {Scan::kCtrlLeft, 0},
+      {Scan::kNone, 0x82} /* é */,
+      keys::kIns,
+      keys::kDel,
+      keys::kTab,
+      keys::kBackspace,
   };
   const auto snapshots = e.session(ignored);
   ASSERT_EQ(snapshots.size(), ignored.size() + 1);
@@ -71,7 +84,7 @@ TEST(CommandLoop, LettersRunInEitherCaseAndWithCtrlOrAlt) {
   // PgDn moves; then T in its four forms would open the print prompt, here recorded by
   // the file service staying untouched and the view unchanged after Esc at the prompt.
   for (const console::Key k :
-       {keys::typed('t'), keys::typed('T'), console::Key{0x14, 0x14}, console::Key{0x14, 0}}) {
+       {keys::typed('t'), keys::typed('T'), keys::ctrl('t'), keys::alt('t')}) {
     Engine e(copy(programs::catalog_image()));
     EXPECT_FALSE(e.run({keys::kPgDn, k, keys::kEsc}));
     EXPECT_EQ(e.state.view.top_line, 22);

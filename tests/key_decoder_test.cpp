@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/pc_keys.h"
+
 namespace console {
 
 // Failures show keys as the PC table writes them.
@@ -31,18 +33,18 @@ using Millis = KeyDecoder::Millis;
 using Keys = std::vector<Key>;
 constexpr Millis kWait = KeyDecoder::kEscWait;
 
-constexpr Key kEsc{0x01, 0x1b};
-constexpr Key kEnter{0x1c, 0x0d};
-constexpr Key kUp{0x48, 0};
-constexpr Key kDown{0x50, 0};
-constexpr Key kLeft{0x4b, 0};
-constexpr Key kRight{0x4d, 0};
-constexpr Key kHome{0x47, 0};
-constexpr Key kEnd{0x4f, 0};
-constexpr Key kPgUp{0x49, 0};
-constexpr Key kPgDn{0x51, 0};
-constexpr Key kIns{0x52, 0};
-constexpr Key kDel{0x53, 0};
+constexpr Key kEsc = console::kEscKey;
+constexpr Key kEnter = console::kEnterKey;
+constexpr Key kUp = console::kUpKey;
+constexpr Key kDown = console::kDownKey;
+constexpr Key kLeft = console::kLeftKey;
+constexpr Key kRight = console::kRightKey;
+constexpr Key kHome = console::kHomeKey;
+constexpr Key kEnd = console::kEndKey;
+constexpr Key kPgUp = console::kPgUpKey;
+constexpr Key kPgDn = console::kPgDnKey;
+constexpr Key kIns = console::kInsKey;
+constexpr Key kDel = console::kDeleteKey;
 constexpr Key kZ{0x2c, 'z'};  // a probe typed after a case: it must come out untouched
 
 std::span<const std::uint8_t> bytes(std::string_view s) {

@@ -10,6 +10,7 @@ namespace {
 
 using testing_support::Engine;
 namespace keys = testing_support::keys;
+using console::Scan;
 
 std::vector<std::uint8_t> copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
@@ -81,7 +82,8 @@ TEST(LabelJump, OffsetShiftsEveryLineAndShowsInCol) {
 }
 
 TEST(LabelJump, CatalogueMenuKeys) {
-  const std::vector<console::Key> modified = {{0x54, 0}, {0x5E, 0}, {0x68, 0}};  // S/C/A+F1
+  const std::vector<console::Key> modified = {
+      {Scan::kShiftF1, 0}, {Scan::kCtrlF1, 0}, {Scan::kAltF1, 0}};
   for (int n = 1; n <= 10; ++n) {
     SCOPED_TRACE(n);
     Engine e(copy(programs::catalog_image()));

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/pc_keys.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,7 +36,7 @@ void say(int fd, const std::string& line) {
 // until Esc, then finish() and a wait for the test to look at the terminal.
 int console_body(int report) {
   terminal::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO,
-                               {terminal::GlyphMode::kUtf8, terminal::ColourMode::kAnsi16});
+                                {terminal::GlyphMode::kUtf8, terminal::ColourMode::kAnsi16});
   con.set_cursor({3, 2});
   con.write_char('A', 0x1F, 3);
   con.set_cursor({23, 0});
@@ -44,7 +46,7 @@ int console_body(int report) {
       char line[32];
       std::snprintf(line, sizeof line, "key %02x %02x", k.scan, k.ch);
       say(report, line);
-      if (k.scan == 0x01) break;
+      if (k.scan == console::Scan::kEsc) break;
     }
   } catch (const console::InputClosed&) {
     return 7;

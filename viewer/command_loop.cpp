@@ -4,12 +4,15 @@
 #include <array>
 #include <optional>
 
+#include "console/pc_keys.h"
 #include "viewer/commands.h"
 #include "viewer/line_renderer.h"
 #include "viewer/screen_layout.h"
 
 namespace viewer {
 namespace {
+
+using console::Scan;
 
 struct Binding {
   std::uint8_t scan;
@@ -18,22 +21,20 @@ struct Binding {
 
 // Searched in this order; the function keys are a fourteenth entry of their own.
 constexpr std::array<Binding, 13> kKeyTable = {{
-    {0x4B, scroll_left},
-    {0x4D, scroll_right},
-    {0x47, go_home},
-    {0x4F, go_end},
-    {0x01, quit},
-    {0x49, page_up},
-    {0x51, page_down},
-    {0x50, line_down},
-    {0x48, line_up},
-    {0x14, print_document},
-    {0x21, find_text},
-    {0x2E, continue_find},
-    {0x31, go_to_line},
+    {Scan::kLeft, scroll_left},
+    {Scan::kRight, scroll_right},
+    {Scan::kHome, go_home},
+    {Scan::kEnd, go_end},
+    {Scan::kEsc, quit},
+    {Scan::kPgUp, page_up},
+    {Scan::kPgDn, page_down},
+    {Scan::kDown, line_down},
+    {Scan::kUp, line_up},
+    {Scan::kT, print_document},
+    {Scan::kF, find_text},
+    {Scan::kC, continue_find},
+    {Scan::kN, go_to_line},
 }};
-constexpr std::uint8_t kF1 = 0x3B;
-constexpr std::uint8_t kF10 = 0x44;
 
 struct Selection {
   Command command;
@@ -47,8 +48,10 @@ Selection read_command(State& state) {
     const std::uint8_t scan = state.console.read_key().scan;
     for (const auto& binding : kKeyTable)
       if (binding.scan == scan) return {binding.command, 0};
-    if (scan >= kF1 && scan <= kF10)
-      return {jump_to_label, static_cast<std::uint8_t>(scan == kF10 ? '0' : scan - 0x0A)};
+    // F1 … F9 jump to labels 1 … 9, F10 to label 0.
+    if (scan >= Scan::kF1 && scan <= Scan::kF10)
+      return {jump_to_label,
+              static_cast<std::uint8_t>(scan == Scan::kF10 ? '0' : '1' + (scan - Scan::kF1))};
   }
 }
 

@@ -1,24 +1,19 @@
 // The field editor: key rules, insert and delete shifts, and the field repaint.
 #include "viewer/field_editor.h"
 
+#include "console/pc_keys.h"
+
 namespace viewer {
 
 namespace {
 
 constexpr std::uint8_t kFieldAttribute = 0x70;
 
-// Scan codes of the editing keys that carry no character of their own.
-constexpr std::uint8_t kScanDelete = 0x53;
-constexpr std::uint8_t kScanLeft = 0x4B;
-constexpr std::uint8_t kScanRight = 0x4D;
-constexpr std::uint8_t kScanIns = 0x52;
-constexpr std::uint8_t kScanHome = 0x47;
-constexpr std::uint8_t kScanEnd = 0x4F;
+using console::Char;
+using console::Scan;
 
-// Keys recognised by their character code.
-constexpr std::uint8_t kCharEsc = 0x1B;
-constexpr std::uint8_t kCharEnter = 0x0D;
-constexpr std::uint8_t kCharBackspace = 0x08;
+// The characters a field keeps: Esc, Enter and Backspace are told by their character code,
+// and the other control codes below 0x1C are dropped.
 constexpr std::uint8_t kFirstTyped = 0x1C;
 constexpr std::uint8_t kLastTyped = 0x7F;
 
@@ -35,22 +30,22 @@ class Edit {
     repaint();
     for (;;) {
       const console::Key key = console_.read_key();
-      if (key.ch == kCharEsc) {
+      if (key.ch == Char::kEsc) {
         field_.clear();
         return EndKey::kEsc;
       }
-      if (key.ch == kCharEnter) return EndKey::kEnter;
-      if (key.scan == kScanDelete) {
+      if (key.ch == Char::kEnter) return EndKey::kEnter;
+      if (key.scan == Scan::kDelete) {
         delete_shift();
-      } else if (key.scan == kScanLeft) {
+      } else if (key.scan == Scan::kLeft) {
         left();
-      } else if (key.scan == kScanRight) {
+      } else if (key.scan == Scan::kRight) {
         right();
-      } else if (key.scan == kScanIns) {
+      } else if (key.scan == Scan::kIns) {
         insert_mode = !insert_mode;
-      } else if (key.scan == kScanHome || key.scan == kScanEnd) {
+      } else if (key.scan == Scan::kHome || key.scan == Scan::kEnd) {
         erase();
-      } else if (key.ch == kCharBackspace) {
+      } else if (key.ch == Char::kBackspace) {
         if (p_ > 0) {
           move_to(p_ - 1);
           delete_shift();

@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "console/pc_keys.h"
+
 namespace e2e {
 namespace {
+
+using console::Scan;
 
 struct Special {
   std::uint8_t scan;
@@ -19,26 +23,26 @@ struct Special {
 
 // clang-format off
 constexpr Special kSpecial[] = {
-    {0x48, "Up",    "\x1b[A",   "\x1bOA",   "\x1b[A",   "\x1b[A",   "\x1b[A"},
-    {0x50, "Down",  "\x1b[B",   "\x1bOB",   "\x1b[B",   "\x1b[B",   "\x1b[B"},
-    {0x4D, "Right", "\x1b[C",   "\x1bOC",   "\x1b[C",   "\x1b[C",   "\x1b[C"},
-    {0x4B, "Left",  "\x1b[D",   "\x1bOD",   "\x1b[D",   "\x1b[D",   "\x1b[D"},
-    {0x47, "Home",  "\x1b[H",   "\x1bOH",   "\x1b[1~",  "\x1b[7~",  "\x1b[1~"},
-    {0x4F, "End",   "\x1b[F",   "\x1bOF",   "\x1b[4~",  "\x1b[8~",  "\x1b[4~"},
-    {0x49, "PgUp",  "\x1b[5~",  "\x1b[5~",  "\x1b[5~",  "\x1b[5~",  "\x1b[5~"},
-    {0x51, "PgDn",  "\x1b[6~",  "\x1b[6~",  "\x1b[6~",  "\x1b[6~",  "\x1b[6~"},
-    {0x52, "Ins",   "\x1b[2~",  "\x1b[2~",  "\x1b[2~",  "\x1b[2~",  "\x1b[2~"},
-    {0x53, "Del",   "\x1b[3~",  "\x1b[3~",  "\x1b[3~",  "\x1b[3~",  "\x1b[3~"},
-    {0x3B, "F1",    "\x1bOP",   "\x1bOP",   "\x1bOP",   "\x1b[11~", "\x1b[[A"},
-    {0x3C, "F2",    "\x1bOQ",   "\x1bOQ",   "\x1bOQ",   "\x1b[12~", "\x1b[[B"},
-    {0x3D, "F3",    "\x1bOR",   "\x1bOR",   "\x1bOR",   "\x1b[13~", "\x1b[[C"},
-    {0x3E, "F4",    "\x1bOS",   "\x1bOS",   "\x1bOS",   "\x1b[14~", "\x1b[[D"},
-    {0x3F, "F5",    "\x1b[15~", "\x1b[15~", "\x1b[15~", "\x1b[15~", "\x1b[[E"},
-    {0x40, "F6",    "\x1b[17~", "\x1b[17~", "\x1b[17~", "\x1b[17~", "\x1b[17~"},
-    {0x41, "F7",    "\x1b[18~", "\x1b[18~", "\x1b[18~", "\x1b[18~", "\x1b[18~"},
-    {0x42, "F8",    "\x1b[19~", "\x1b[19~", "\x1b[19~", "\x1b[19~", "\x1b[19~"},
-    {0x43, "F9",    "\x1b[20~", "\x1b[20~", "\x1b[20~", "\x1b[20~", "\x1b[20~"},
-    {0x44, "F10",   "\x1b[21~", "\x1b[21~", "\x1b[21~", "\x1b[21~", "\x1b[21~"},
+    {Scan::kUp,       "Up",   "\x1b[A",   "\x1bOA",   "\x1b[A",   "\x1b[A",   "\x1b[A"},
+    {Scan::kDown,     "Down", "\x1b[B",   "\x1bOB",   "\x1b[B",   "\x1b[B",   "\x1b[B"},
+    {Scan::kRight,    "Right", "\x1b[C",   "\x1bOC",   "\x1b[C",   "\x1b[C",   "\x1b[C"},
+    {Scan::kLeft,     "Left", "\x1b[D",   "\x1bOD",   "\x1b[D",   "\x1b[D",   "\x1b[D"},
+    {Scan::kHome,     "Home", "\x1b[H",   "\x1bOH",   "\x1b[1~",  "\x1b[7~",  "\x1b[1~"},
+    {Scan::kEnd,      "End",  "\x1b[F",   "\x1bOF",   "\x1b[4~",  "\x1b[8~",  "\x1b[4~"},
+    {Scan::kPgUp,     "PgUp", "\x1b[5~",  "\x1b[5~",  "\x1b[5~",  "\x1b[5~",  "\x1b[5~"},
+    {Scan::kPgDn,     "PgDn", "\x1b[6~",  "\x1b[6~",  "\x1b[6~",  "\x1b[6~",  "\x1b[6~"},
+    {Scan::kIns,      "Ins",  "\x1b[2~",  "\x1b[2~",  "\x1b[2~",  "\x1b[2~",  "\x1b[2~"},
+    {Scan::kDelete,   "Del",  "\x1b[3~",  "\x1b[3~",  "\x1b[3~",  "\x1b[3~",  "\x1b[3~"},
+    {Scan::kF1,       "F1",   "\x1bOP",   "\x1bOP",   "\x1bOP",   "\x1b[11~", "\x1b[[A"},
+    {Scan::kF1 + 1,   "F2",   "\x1bOQ",   "\x1bOQ",   "\x1bOQ",   "\x1b[12~", "\x1b[[B"},
+    {Scan::kF1 + 2,   "F3",   "\x1bOR",   "\x1bOR",   "\x1bOR",   "\x1b[13~", "\x1b[[C"},
+    {Scan::kF1 + 3,   "F4",   "\x1bOS",   "\x1bOS",   "\x1bOS",   "\x1b[14~", "\x1b[[D"},
+    {Scan::kF1 + 4,   "F5",   "\x1b[15~", "\x1b[15~", "\x1b[15~", "\x1b[15~", "\x1b[[E"},
+    {Scan::kF1 + 5,   "F6",   "\x1b[17~", "\x1b[17~", "\x1b[17~", "\x1b[17~", "\x1b[17~"},
+    {Scan::kF1 + 6,   "F7",   "\x1b[18~", "\x1b[18~", "\x1b[18~", "\x1b[18~", "\x1b[18~"},
+    {Scan::kF1 + 7,   "F8",   "\x1b[19~", "\x1b[19~", "\x1b[19~", "\x1b[19~", "\x1b[19~"},
+    {Scan::kF1 + 8,   "F9",   "\x1b[20~", "\x1b[20~", "\x1b[20~", "\x1b[20~", "\x1b[20~"},
+    {Scan::kF1 + 9,   "F10",  "\x1b[21~", "\x1b[21~", "\x1b[21~", "\x1b[21~", "\x1b[21~"},
 };
 // clang-format on
 
@@ -82,7 +86,7 @@ std::string encode(console::Key key, Family f) {
         return s->linux_console;
     }
   }
-  if (key.scan == 0x0E && key.ch == 0x08) return f == Family::kRxvt ? "\x08" : "\x7f";
+  if (key == console::kBackspaceKey) return f == Family::kRxvt ? "\x08" : "\x7f";
   if (key.ch != 0 && key.ch < 0x7F) return std::string(1, static_cast<char>(key.ch));
   throw std::invalid_argument("no terminal sends " + key_name(key));
 }

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "console/pc_keys.h"
 #include "e2e/dual_run.h"
 #include "e2e/output_scan.h"
 
@@ -80,7 +81,10 @@ const Locale kLocales[] = {
 // one-line scrolls, full redraws, prompts with control characters typed into their
 // fields, the size notice and the repaint after it, and the exit.
 std::vector<Step> full_session() {
-  const console::Key controls[] = {{0x2B, 0x1C}, {0x1B, 0x1D}, {0x07, 0x1E}, {0x0C, 0x1F}};
+  const console::Key controls[] = {{console::Scan::kBackslash, 0x1C},
+                                   {console::Scan::kRightBracket, 0x1D},
+                                   {console::Scan::k6, 0x1E},
+                                   {console::Scan::kMinus, 0x1F}};
   std::vector<Step> steps = steps_for(
       {k::kDown,      k::kDown,      k::kDown,      k::kUp,    k::kPgDn,      k::kEnd,
        k::kUp,        k::kHome,      k::kRight,     k::kLeft,  k::f(1),       k::f(3),

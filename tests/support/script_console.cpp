@@ -1,28 +1,11 @@
-// The scripted test console and the named PC keys.
+// The scripted test console and the key scripts typed from a text.
 #include "support/script_console.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace testing_support {
 
 namespace keys {
-
-console::Key typed(char c) {
-  // US layout rows, unshifted and shifted, as the PC scan codes number them.
-  static constexpr const char* kRows[][2] = {{"1234567890-=", "!@#$%^&*()_+"},
-                                             {"qwertyuiop[]", "QWERTYUIOP{}"},
-                                             {"asdfghjkl;'`", "ASDFGHJKL:\"~"},
-                                             {"\\zxcvbnm,./", "|ZXCVBNM<>?"}};
-  static constexpr std::uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
-  const auto ch = static_cast<std::uint8_t>(c);
-  if (c == ' ') return keys::kSpace;
-  for (int r = 0; r < 4; ++r)
-    for (const char* row : kRows[r])
-      if (const char* at = std::strchr(row, c); at && c != 0)
-        return {static_cast<std::uint8_t>(kFirst[r] + (at - row)), ch};
-  return {0, ch};
-}
 
 std::vector<console::Key> text(std::string_view s) {
   std::vector<console::Key> out;

@@ -8,30 +8,34 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/pc_keys.h"
 
 namespace testing_support {
 
-// PC keys by name, as the keyboard reports them.
+// PC keys by name for scripts: the console's own names, kept short here.
 namespace keys {
-inline constexpr console::Key kEsc{0x01, 0x1B};
-inline constexpr console::Key kEnter{0x1C, 0x0D};
-inline constexpr console::Key kBackspace{0x0E, 0x08};
-inline constexpr console::Key kTab{0x0F, 0x09};
-inline constexpr console::Key kSpace{0x39, ' '};
-inline constexpr console::Key kHome{0x47, 0};
-inline constexpr console::Key kUp{0x48, 0};
-inline constexpr console::Key kPgUp{0x49, 0};
-inline constexpr console::Key kLeft{0x4B, 0};
-inline constexpr console::Key kRight{0x4D, 0};
-inline constexpr console::Key kEnd{0x4F, 0};
-inline constexpr console::Key kDown{0x50, 0};
-inline constexpr console::Key kPgDn{0x51, 0};
-inline constexpr console::Key kIns{0x52, 0};
-inline constexpr console::Key kDel{0x53, 0};
+inline constexpr console::Key kEsc = console::kEscKey;
+inline constexpr console::Key kEnter = console::kEnterKey;
+inline constexpr console::Key kBackspace = console::kBackspaceKey;
+inline constexpr console::Key kTab = console::kTabKey;
+inline constexpr console::Key kSpace = console::kSpaceKey;
+inline constexpr console::Key kHome = console::kHomeKey;
+inline constexpr console::Key kUp = console::kUpKey;
+inline constexpr console::Key kPgUp = console::kPgUpKey;
+inline constexpr console::Key kLeft = console::kLeftKey;
+inline constexpr console::Key kRight = console::kRightKey;
+inline constexpr console::Key kEnd = console::kEndKey;
+inline constexpr console::Key kDown = console::kDownKey;
+inline constexpr console::Key kPgDn = console::kPgDnKey;
+inline constexpr console::Key kIns = console::kInsKey;
+inline constexpr console::Key kDel = console::kDeleteKey;
 // F1 .. F10 for n = 1 .. 10.
-constexpr console::Key f(int n) { return {static_cast<std::uint8_t>(0x3A + n), 0}; }
+constexpr console::Key f(int n) { return console::function_key(n); }
 // A printable ASCII character with the scan code of its key on a US keyboard.
-console::Key typed(char c);
+constexpr console::Key typed(char c) { return console::typed_key(c); }
+// Ctrl and Alt with a letter, a … z.
+constexpr console::Key ctrl(char letter) { return console::ctrl_letter(letter); }
+constexpr console::Key alt(char letter) { return console::alt_letter(letter); }
 // Keys for each character of an ASCII text.
 std::vector<console::Key> text(std::string_view s);
 }  // namespace keys
