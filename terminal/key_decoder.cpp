@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string_view>
 
 #include "console/cp437.h"
 #include "console/pc_keys.h"
+#include "terminal/key_tables.h"
 
 namespace terminal {
 namespace {
@@ -20,77 +22,23 @@ constexpr console::Key kEsc = console::kEscKey;
 // (the longest real ones, mouse reports, stay well under it) and is swallowed instead.
 constexpr std::size_t kMaxSequence = 32;
 
-constexpr const auto& kScan = console::kUsLayout;
+using console::Scan;
 
 // A single byte below 0x80 on its own.
-console::Key byte_key(std::uint8_t c) {
-  switch (c) {
-    case 0x00:
-      return {0x03, 0x00};  // Ctrl+@, as the PC reports it
-    case 0x08:
-    case 0x7f:
-      return {0x0e, 0x08};  // terminals send either for Backspace
-    case 0x09:
-      return {0x0f, 0x09};
-    case 0x0a:
-      return {0x1c, 0x0a};  // Ctrl+Enter
-    case 0x0d:
-      return {0x1c, 0x0d};
-    case 0x1b:
-      return kEsc;
-    case 0x1c:
-      return {0x2b, 0x1c};
-    case 0x1d:
-      return {0x1b, 0x1d};
-    case 0x1e:
-      return {0x07, 0x1e};
-    case 0x1f:
-      return {0x0c, 0x1f};
-    default:
-      break;
-  }
-  if (c < 0x1b) return {kScan['a' + c - 1], c};  // Ctrl+letter keeps the letter's key
-  return {kScan[c], c};
-}
+console::Key byte_key(std::uint8_t c) { return kByteKeys[c]; }
 
 // The key that ESC followed by `c` stands for, a meta-prefixed Alt key; nothing when `c`
 // does not combine with Alt and the ESC is an Esc of its own.
 std::optional<console::Key> alt_key(std::uint8_t c) {
-  switch (c) {
-    case 0x08:
-    case 0x7f:
-      return console::Key{0x0e, 0x00};
-    case 0x09:
-      return console::Key{0xa5, 0x00};
-    case 0x0d:
-      return console::Key{0x1c, 0x00};
-    case ' ':
-      return console::Key{0x39, 0x20};  // the PC keeps the space with Alt
-    default:
-      break;
-  }
-  if (c < 0x20 || c > 0x7e) return std::nullopt;
-  const std::uint8_t scan = kScan[c];
-  // The digit row from 1 to = has Alt codes of its own, 78 to 83, shifted or not.
-  if (scan >= 0x02 && scan <= 0x0d)
-    return console::Key{static_cast<std::uint8_t>(0x76 + scan), 0x00};
-  return console::Key{scan, 0x00};
+  if (c >= kAltKeys.size() || kAltKeys[c].scan == Scan::kNone) return std::nullopt;
+  return kAltKeys[c];
 }
 
-// Keys that arrive as escape sequences, before they become PC codes.
-// The cursor block comes first, in the order of kCursorCodes.
-// clang-format off
-enum class Id : std::uint8_t {
-  kUp, kDown, kRight, kLeft, kCenter, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kBackTab,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12
-};
-// clang-format on
-
-struct Mods {
-  bool shift = false;
-  bool alt = false;
-  bool ctrl = false;
-};
+template <typename Entry, std::size_t N, typename Match>
+const Entry* find_in(const Entry (&table)[N], Match match) {
+  const auto it = std::find_if(std::begin(table), std::end(table), match);
+  return it == std::end(table) ? nullptr : it;
+}
 
 // The xterm modifier parameter: 1 + shift(1) + alt(2) + ctrl(4) + meta(8). Meta is
 // what some terminals call Alt, so it counts as Alt.
@@ -100,49 +48,21 @@ Mods mods_of(int param) {
   return {(bits & 1) != 0, (bits & 0xa) != 0, (bits & 4) != 0};
 }
 
-struct Named {
-  Id id;
-  Mods mods;
-};
-
-struct CursorCodes {
-  std::uint8_t plain;
-  std::uint8_t ctrl;
-  std::uint8_t alt;  // 0: the PC has no code for it
-};
-
-// Indexed by Id from kUp to kDel.
-constexpr std::array<CursorCodes, 11> kCursorCodes = {{
-    {0x48, 0x8d, 0x98},  // Up
-    {0x50, 0x91, 0xa0},  // Down
-    {0x4d, 0x74, 0x9d},  // Right
-    {0x4b, 0x73, 0x9b},  // Left
-    {0x4c, 0x8f, 0x00},  // keypad 5
-    {0x47, 0x77, 0x97},  // Home
-    {0x4f, 0x75, 0x9f},  // End
-    {0x49, 0x84, 0x99},  // PgUp
-    {0x51, 0x76, 0xa1},  // PgDn
-    {0x52, 0x92, 0xa2},  // Ins
-    {0x53, 0x93, 0xa3},  // Del
-}};
-
 // The PC code of a named key. One modifier wins when several are held, Alt before Ctrl
 // before Shift; Shift on the cursor block is dropped, as the PC does.
 std::optional<console::Key> pc_key(Named n) {
-  const auto code = [](int c) { return console::Key{static_cast<std::uint8_t>(c), 0x00}; };
-  if (n.id == Id::kBackTab) return code(0x0f);
-  if (n.id >= Id::kF1 && n.id <= Id::kF10) {
-    const int i = static_cast<int>(n.id) - static_cast<int>(Id::kF1);
-    return code((n.mods.alt ? 0x68 : n.mods.ctrl ? 0x5e : n.mods.shift ? 0x54 : 0x3b) + i);
+  const Mods& m = n.mods;
+  if (const auto* f = find_in(kFunctionCodes,
+                              [&n](const auto& e) { return n.id >= e.first && n.id <= e.last; })) {
+    const int base = m.alt ? f->alt : m.ctrl ? f->ctrl : m.shift ? f->shift : f->plain;
+    return console::Key{
+        static_cast<std::uint8_t>(base + static_cast<int>(n.id) - static_cast<int>(f->first)), 0};
   }
-  if (n.id == Id::kF11 || n.id == Id::kF12) {
-    const int i = n.id == Id::kF12 ? 1 : 0;
-    return code((n.mods.alt ? 0x8b : n.mods.ctrl ? 0x89 : n.mods.shift ? 0x87 : 0x85) + i);
-  }
-  const CursorCodes& c = kCursorCodes[static_cast<std::size_t>(n.id)];
-  const std::uint8_t scan = n.mods.alt ? c.alt : n.mods.ctrl ? c.ctrl : c.plain;
-  if (scan == 0) return std::nullopt;
-  return code(scan);
+  const auto* c = find_in(kCursorCodes, [&n](const auto& e) { return e.id == n.id; });
+  if (c == nullptr) return std::nullopt;
+  const std::uint8_t scan = m.alt ? c->alt : m.ctrl ? c->ctrl : c->plain;
+  if (scan == Scan::kNone) return std::nullopt;
+  return console::Key{scan, 0};
 }
 
 // What one key's worth of bytes at the front of the input decodes to.
@@ -217,72 +137,17 @@ std::optional<Named> tilde_key(const Params& p, std::uint8_t final) {
   Mods mods = p.count == 2 ? mods_of(p.values[1]) : Mods{};
   if (final == '$' || final == '@') mods.shift = true;
   if (final == '^' || final == '@') mods.ctrl = true;
-  const auto with = [&mods](Id id) { return Named{id, mods}; };
-  const auto shifted = [&mods](Id id) {
-    Mods m = mods;
-    m.shift = true;
-    return Named{id, m};
-  };
-  switch (p.values[0]) {
-    case 1:
-    case 7:
-      return with(Id::kHome);  // 7 and 8 are rxvt's
-    case 2:
-      return with(Id::kIns);
-    case 3:
-      return with(Id::kDel);
-    case 4:
-    case 8:
-      return with(Id::kEnd);
-    case 5:
-      return with(Id::kPgUp);
-    case 6:
-      return with(Id::kPgDn);
-    case 11:
-      return with(Id::kF1);
-    case 12:
-      return with(Id::kF2);
-    case 13:
-      return with(Id::kF3);
-    case 14:
-      return with(Id::kF4);
-    case 15:
-      return with(Id::kF5);
-    case 17:
-      return with(Id::kF6);
-    case 18:
-      return with(Id::kF7);
-    case 19:
-      return with(Id::kF8);
-    case 20:
-      return with(Id::kF9);
-    case 21:
-      return with(Id::kF10);
-    case 23:
-      return with(Id::kF11);
-    case 24:
-      return with(Id::kF12);
-    // rxvt's Shift+F3 to Shift+F10 (the Linux console's Shift+F1 to F8 use the same
-    // numbers): a shifted function key either way.
-    case 25:
-      return shifted(Id::kF3);
-    case 26:
-      return shifted(Id::kF4);
-    case 28:
-      return shifted(Id::kF5);
-    case 29:
-      return shifted(Id::kF6);
-    case 31:
-      return shifted(Id::kF7);
-    case 32:
-      return shifted(Id::kF8);
-    case 33:
-      return shifted(Id::kF9);
-    case 34:
-      return shifted(Id::kF10);
-    default:
-      return std::nullopt;  // F13 and up, paste markers, unknown numbers
-  }
+  // F13 and up, paste markers and unknown numbers are no key.
+  const auto* k = find_in(kTildeKeys, [&p](const auto& e) { return e.number == p.values[0]; });
+  if (k == nullptr) return std::nullopt;
+  if (k->shifted) mods.shift = true;
+  return Named{k->id, mods};
+}
+
+std::optional<Id> final_key(const auto& table, std::uint8_t final) {
+  const auto* k = find_in(table, [final](const FinalKey& e) { return e.final == final; });
+  if (k == nullptr) return std::nullopt;
+  return k->id;
 }
 
 // CSI or SS3 with a letter final: none, one (the modifier) or two numbers (1; modifier).
@@ -293,78 +158,24 @@ std::optional<Named> letter_key(const Params& p, std::uint8_t final) {
     if (p.values[0] > 1) return std::nullopt;  // a report such as CSI row;col R, no key
     mods = mods_of(p.values[1]);
   }
-  const auto with = [&mods](Id id) { return Named{id, mods}; };
-  switch (final) {
-    case 'A':
-      return with(Id::kUp);
-    case 'B':
-      return with(Id::kDown);
-    case 'C':
-      return with(Id::kRight);
-    case 'D':
-      return with(Id::kLeft);
-    case 'E':
-    case 'G':
-      return with(Id::kCenter);  // G: the Linux console's keypad 5
-    case 'F':
-      return with(Id::kEnd);
-    case 'H':
-      return with(Id::kHome);
-    case 'P':
-      return with(Id::kF1);
-    case 'Q':
-      return with(Id::kF2);
-    case 'R':
-      return with(Id::kF3);
-    case 'S':
-      return with(Id::kF4);
-    case 'Z':
-      return with(Id::kBackTab);
-    default:
-      return std::nullopt;
-  }
+  const auto id = final_key(kLetterKeys, final);
+  if (!id) return std::nullopt;
+  return Named{*id, mods};
 }
 
-// rxvt's lower-case arrows: CSI a-d are the shifted ones, SS3 a-d the Ctrl ones.
+// rxvt's lower-case arrows, with the modifier their introducer stands for.
 std::optional<Named> rxvt_arrow(std::uint8_t final, Mods mods) {
-  switch (final) {
-    case 'a':
-      return Named{Id::kUp, mods};
-    case 'b':
-      return Named{Id::kDown, mods};
-    case 'c':
-      return Named{Id::kRight, mods};
-    case 'd':
-      return Named{Id::kLeft, mods};
-    default:
-      return std::nullopt;
-  }
+  const auto id = final_key(kRxvtArrows, final);
+  if (!id) return std::nullopt;
+  return Named{*id, mods};
 }
 
 // The character a keypad key sends as SS3 in application keypad mode. It decodes as that
 // character typed, as it does when the keypad is in its normal mode.
 std::optional<std::uint8_t> keypad_char(std::uint8_t final) {
-  if (final >= 'p' && final <= 'y') return static_cast<std::uint8_t>('0' + final - 'p');
-  switch (final) {
-    case 'M':
-      return '\r';
-    case 'X':
-      return '=';
-    case 'j':
-      return '*';
-    case 'k':
-      return '+';
-    case 'l':
-      return ',';
-    case 'm':
-      return '-';
-    case 'n':
-      return '.';
-    case 'o':
-      return '/';
-    default:
-      return std::nullopt;
-  }
+  const auto* k = find_in(kKeypadChars, [final](const auto& e) { return e.final == final; });
+  if (k == nullptr) return std::nullopt;
+  return k->ch;
 }
 
 // Where a control sequence's final byte is. Parameter bytes 0x30-0x3F come first, then
@@ -416,10 +227,7 @@ std::optional<Token> settle(Bytes b, const Shape& s, bool stalled) {
 std::optional<Token> parse_csi(Bytes b, bool stalled) {
   if (b[2] == '[') {  // the Linux console's F1-F5: CSI [ A to CSI [ E
     if (b.size() < 4) return unfinished(b, stalled);
-    if (b[3] >= 'A' && b[3] <= 'E') {
-      const auto id = static_cast<Id>(static_cast<int>(Id::kF1) + (b[3] - 'A'));
-      return named(4, Named{id, {}});
-    }
+    if (const auto id = final_key(kLinuxFunctionKeys, b[3])) return named(4, Named{*id, {}});
     return dropped(b[3] >= 0x20 && b[3] <= 0x7e ? 4u : 3u);
   }
   if (b[2] == 'M') {  // an X10 mouse report: three raw bytes follow, whatever they are
