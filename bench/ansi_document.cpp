@@ -1,20 +1,15 @@
 // The ANSI rendering of a document: the renderer's markup rules over whole lines, SGR for colour.
 #include "bench/ansi_document.h"
 
-#include "terminal/colour.h"
 #include "console/cp437.h"
+#include "document/markup_scanner.h"
 #include "e2e/emulator.h"
+#include "terminal/colour.h"
 
 namespace bench {
 namespace {
 
 constexpr std::uint8_t kPlain = 0x07;
-
-bool is_hex(std::uint8_t b) {
-  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
-}
-
-int hex(std::uint8_t b) { return b <= '9' ? b - '0' : (b | 0x20) - 'a' + 10; }
 
 // SGR from one attribute to another, with 0x07 standing for the default colours.
 std::string sgr(terminal::Pen from, std::uint8_t to) {
@@ -37,27 +32,12 @@ std::string ansi_document(const document::Image& image) {
       pen = want;
       out += e2e::utf8(console::glyph(byte));
     };
-    auto p = image.line_start(line);
-    for (;;) {
-      const std::uint8_t b = image.at(p++);
-      if (b == '\r' || b == '\n') break;
-      if (b == '~') {
-        const std::uint8_t next = image.at(p);
-        if (next == '~') {
-          ++p;  // an escaped tilde shows one tilde
-        } else if (next == '#') {
-          p += 2;  // a label marker shows nothing
-          continue;
-        } else if (is_hex(next)) {
-          // A colour code needs two digits; a lone digit is shown as text.
-          if (is_hex(image.at(static_cast<std::uint16_t>(p + 1)))) {
-            attribute = static_cast<std::uint8_t>(hex(next) * 16 + hex(image.at(p + 1)));
-            p += 2;
-          }
-          continue;
-        }
-      }
-      put(b);
+    for (std::size_t p = image.line_start(line);;) {
+      const auto step = document::scan_markup(image.text(), p, attribute);
+      if (step.kind == document::MarkupKind::kLineEnd) break;
+      attribute = step.attribute;
+      p = step.next;
+      if (step.kind == document::MarkupKind::kCell) put(step.glyph);
     }
     if (pen) out += "\x1b[m";
     out += '\n';
@@ -67,13 +47,10 @@ std::string ansi_document(const document::Image& image) {
 
 std::optional<int> label_line(const document::Image& image, char label) {
   for (int line = 0; line < image.line_count(); ++line) {
-    for (auto p = image.line_start(line);; ++p) {
-      const std::uint8_t b = image.at(p);
-      if (b == '\r') break;
-      if (b != '~') continue;
-      const std::uint8_t next = image.at(++p);
-      if (next == '#' && image.at(static_cast<std::uint16_t>(p + 1)) == label) return line;
-      if (next == '\r') break;
+    for (auto step = document::scan_markup(image.text(), image.line_start(line), kPlain);
+         step.kind != document::MarkupKind::kLineEnd;
+         step = document::scan_markup(image.text(), step.next, step.attribute)) {
+      if (step.kind == document::MarkupKind::kLabelMarker && step.glyph == label) return line;
     }
   }
   return std::nullopt;

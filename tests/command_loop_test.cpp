@@ -1,6 +1,7 @@
 // The command loop on real documents: first screen, ignored keys, the key reader, Quit.
 #include <gtest/gtest.h>
 
+#include "document/markup_scanner.h"
 #include "programs/images.h"
 #include "support/engine.h"
 #include "viewer/screen_layout.h"
@@ -41,16 +42,7 @@ TEST(CommandLoop, CatalogueFirstScreenShowsItsFirstLinesInTheirColours) {
   // Line 0 is only "~07": an empty row. Rows 2.. show lines 1.. with markup hidden.
   EXPECT_EQ(e.console.row(1), std::string(80, ' '));
   for (int line = 1; line < 23; ++line) {
-    std::string shown;
-    const std::uint16_t end = e.image.line_end(e.image.line_start(line));
-    for (std::uint16_t p = e.image.line_start(line); p < end && shown.size() < 80; ++p) {
-      const auto b = e.image.at(p);
-      if (b == '~' && p + 2 < end) {
-        p += 2;
-        continue;
-      }
-      shown += static_cast<char>(b);
-    }
+    std::string shown = document::shown_cells(e.image.text(), e.image.line_start(line));
     shown.resize(80, ' ');
     EXPECT_EQ(e.console.row(line + 1), shown) << "line " << line;
   }

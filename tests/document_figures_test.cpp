@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "document/image.h"
+#include "document/markup_scanner.h"
 #include "programs/images.h"
 
 namespace {
-
-bool is_hex(std::uint8_t b) {
-  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
-}
 
 // One line as the line renderer sees it: raw bytes, the cells it shows, its markup.
 struct Line {
@@ -28,38 +25,39 @@ struct Line {
   int lone_tildes = 0;  // a tilde that starts no markup, or a code with one digit only
 };
 
-// Reads a line with the renderer's markup rules, without its 80-cell limit, so
-// that cells beyond the screen edge are measured as well.
+// Reads a line with the renderer's markup scanner, without its 80-cell limit, so that
+// cells beyond the screen edge are measured as well.
 Line read_line(const document::Image& image, int index) {
   Line line;
+  const auto text = image.text();
   const auto start = image.line_start(index);
-  for (auto p = start; p < image.line_end(start); ++p) line.raw += static_cast<char>(image.at(p));
-  const auto byte = [&](std::size_t i) -> std::uint8_t {
-    return i < line.raw.size() ? static_cast<std::uint8_t>(line.raw[i]) : '\r';
-  };
-  for (std::size_t i = 0; i < line.raw.size();) {
-    if (byte(i) != '~') {
-      line.cells += line.raw[i++];
-      continue;
+  const auto end = image.line_end(start);
+  line.raw.assign(text.begin() + start, text.begin() + end);
+  std::uint8_t attribute = 0x07;
+  for (std::size_t p = start;;) {
+    const auto step = document::scan_markup(text, p, attribute);
+    const int offset = static_cast<int>(p - start);
+    switch (step.kind) {
+      case document::MarkupKind::kLineEnd:
+        return line;
+      case document::MarkupKind::kCell:
+        line.cells += static_cast<char>(step.glyph);
+        line.escaped_tildes += step.source == document::CellSource::kEscapedTilde;
+        line.lone_tildes += step.source == document::CellSource::kLoneTilde;
+        break;
+      case document::MarkupKind::kColourCode:
+        line.colour_codes.push_back(line.raw.substr(offset + 1, 2));
+        break;
+      case document::MarkupKind::kLabelMarker:
+        line.markers.emplace_back(static_cast<char>(step.glyph), offset);
+        break;
+      case document::MarkupKind::kDroppedTilde:
+        ++line.lone_tildes;
+        break;
     }
-    const auto next = byte(i + 1);
-    if (next == '~') {
-      ++line.escaped_tildes;
-      line.cells += '~';
-      i += 2;
-    } else if (next == '#') {
-      line.markers.emplace_back(static_cast<char>(byte(i + 2)), static_cast<int>(i));
-      i += 3;
-    } else if (is_hex(next) && is_hex(byte(i + 2))) {
-      line.colour_codes.push_back(line.raw.substr(i + 1, 2));
-      i += 3;
-    } else {
-      ++line.lone_tildes;
-      if (!is_hex(next)) line.cells += '~';  // before a lone digit the tilde vanishes
-      i += 1;
-    }
+    attribute = step.attribute;
+    p = step.next;
   }
-  return line;
 }
 
 struct Figures {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "document/markup_scanner.h"
 #include "programs/images.h"
 #include "support/engine.h"
 
@@ -199,9 +200,6 @@ TEST(TextSearch, ContinueWalksTheRealDocuments) {
   }
 }
 
-bool is_hex(std::uint8_t b) {
-  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
-}
 // Bytes that can be typed into the find field and are no markup.
 bool is_plain(std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '~'; }
 
@@ -213,7 +211,7 @@ TEST(TextSearch, ColourCodeSplitsAPhraseOfTheCatalogue) {
   const auto text = e.image.text();
   std::string shown, raw;
   for (std::size_t i = 1; i + 2 < text.size() && shown.empty(); ++i) {
-    if (text[i] != '~' || !is_hex(text[i + 1]) || !is_hex(text[i + 2])) continue;
+    if (text[i] != '~' || !document::colour_code_at(text, i + 1)) continue;
     std::size_t from = i, to = i + 3;
     while (from > 0 && i - from < 4 && is_plain(text[from - 1])) --from;
     while (to < text.size() && to - (i + 3) < 4 && is_plain(text[to])) ++to;
