@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bench/ansi_document.h"
+#include "viewer/screen_layout.h"
 
 namespace bench {
 namespace {
@@ -13,8 +14,6 @@ namespace {
 constexpr const char* kLessLeft = "\x1b(";
 constexpr const char* kLessRight = "\x1b)";
 
-constexpr int kPageStep = 22;
-constexpr int kWindowRows = 23;
 constexpr const char* kLine = "150";
 constexpr const char* kFind = "price";
 
@@ -42,8 +41,8 @@ std::vector<Step> session(const document::Image& image) {
   add("Shift+F1", {xterm::kShiftF1}, {});
 
   // Enough presses to reach the last page: the top line of the last page over the step.
-  const int last_top = std::max(0, image.line_count() - kWindowRows);
-  add("PgDn", {xterm::kPgDn}, {" "}, (last_top + kPageStep - 1) / kPageStep);
+  const int last_top = std::max(0, viewer::last_top_line(image));
+  add("PgDn", {xterm::kPgDn}, {" "}, (last_top + viewer::kPageStep - 1) / viewer::kPageStep);
   add("End", {xterm::kEnd}, {"G"});
   add("Home", {xterm::kHome}, {"g"});
   add("Down", {xterm::kDown}, {"j"}, 10);

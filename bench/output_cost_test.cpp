@@ -9,15 +9,16 @@
 #include "bench/output_audit.h"
 #include "bench/output_budget.h"
 #include "bench/session_run.h"
+#include "viewer/screen_layout.h"
 
 namespace bench {
 namespace {
 
 const char* const kF1 = xterm::kFunction[0];
 
-constexpr int kTextTop = 1;
-constexpr int kTextBottom = 23;
-constexpr console::Position kWaitingCursor{24, 79};
+using viewer::kTextBottom;
+using viewer::kTextTop;
+constexpr console::Position kWaitingCursor{viewer::kStatusRow, console::kColumns - 1};
 
 // A fresh run of a program with its first frame drawn.
 class ViewerRun {

@@ -6,12 +6,11 @@
 #include <map>
 
 #include "bench/output_budget.h"
+#include "viewer/screen_layout.h"
 
 namespace bench {
 namespace {
 
-constexpr int kTextTop = 1;
-constexpr int kTextBottom = 23;
 constexpr int kColumns = 80;
 
 std::string fixed(double v, int decimals) {
@@ -209,7 +208,8 @@ std::string target_report(const std::string& document, const SessionRun& viewer,
                    " B (" + worst + ")"});
   }
   // One-line scrolls.
-  for (const auto& [command, new_row] : {std::pair{"Down", kTextBottom}, {"Up", kTextTop}}) {
+  for (const auto& [command, new_row] :
+       {std::pair{"Down", viewer::kTextBottom}, {"Up", viewer::kTextTop}}) {
     int count = 0;
     bool holds = true;
     std::size_t low = SIZE_MAX, high = 0, over_low = SIZE_MAX, over_high = 0, row_low = SIZE_MAX,

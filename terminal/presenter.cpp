@@ -14,7 +14,6 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 // Autowrap off (writing the last column must never scroll), default colours, erase all:
 // erasing in default colours because tmux and kitty erase to the default background.
 constexpr std::string_view kEraseAll = "\x1b[?7l\x1b[m\x1b[2J";
-constexpr console::Rect kTextWindow{1, 0, 23, console::kColumns - 1};
 // IND and RI, ESC D and ESC M; built from chars because "\x1bD" would be one hex escape.
 constexpr char kIndex[] = {'\x1b', 'D', '\0'};
 constexpr char kReverseIndex[] = {'\x1b', 'M', '\0'};
@@ -30,8 +29,11 @@ std::string cup(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
-bool scrolls_on_terminal(const ScrollHint& h) {
-  return h.rect == kTextWindow && h.lines >= 1 && h.lines < kTextWindow.bottom;
+// A terminal scroll region spans the terminal's whole width, so only a scroll of whole
+// screen rows can be one; a count of the rect's height or more is a clear.
+bool full_width_scroll(const ScrollHint& h) {
+  return h.rect.left == 0 && h.rect.right == console::kColumns - 1 && h.rect.top >= 0 &&
+         h.rect.bottom < console::kRows && h.lines >= 1 && h.lines <= h.rect.bottom - h.rect.top;
 }
 
 // Code points that a terminal would act on instead of showing.
@@ -81,27 +83,34 @@ class Presenter::FrameWriter {
 
   bool drew() const { return drew_; }
 
-  // The text-window scrolls among the hints, as index (IND) at the bottom margin or
-  // reverse index (RI) at the top one of a scroll region (DECSTBM) over the window.
-  // IND and RI are VT100: the Linux console has no SU and SD.
+  // The full-width scrolls among the hints, each as index (IND) at the bottom margin or
+  // reverse index (RI) at the top one of a scroll region (DECSTBM) over its rows. IND
+  // and RI are VT100: the Linux console has no SU and SD.
   void scroll(const std::vector<ScrollHint>& hints, const console::TextScreen& s) {
-    const int top = kTextWindow.top - first_;
-    const int bottom = kTextWindow.bottom - first_;
-    bool begun = false;
-    int last_in = top;
-    for (const ScrollHint& h : hints) {
-      if (!scrolls_on_terminal(h)) continue;
-      if (!begun) {
+    std::optional<std::pair<int, int>> region;  // terminal rows, top and bottom
+    int last_in = 0;
+    for (const ScrollHint& hint : hints) {
+      if (!full_width_scroll(hint)) continue;
+      // Rows above the terminal's top (the credit row of a 24-row terminal) are not on
+      // it: the scroll there is of the rows it shows, and what enters is painted.
+      ScrollHint h = hint;
+      h.rect.top = std::max(h.rect.top, first_);
+      if (h.lines > h.rect.bottom - h.rect.top) continue;
+      const int top = h.rect.top - first_;
+      const int bottom = h.rect.bottom - first_;
+      if (!region) {
         // The region spans the terminal's full width and many terminals fill the row it
         // brings in with the current background: beyond column 80 that must be the default.
         if (p_.size_.columns > console::kColumns && t_.pen) {
           out_ += "\x1b[m";
           t_.pen.reset();
         }
+      }
+      if (region != std::pair{top, bottom}) {
         out_ += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
         t_.cursor.reset();  // DECSTBM homes the cursor
         t_.cursor_row.reset();
-        begun = true;
+        region = std::pair{top, bottom};
       }
       const int row = h.up ? bottom : top;
       if (!t_.cursor || t_.cursor->row != row) {
@@ -113,7 +122,7 @@ class Presenter::FrameWriter {
       shift_model(h);
       last_in = row;
     }
-    if (!begun) return;
+    if (!region) return;
     // The row the last scroll brought in is painted while the cursor stands on it,
     // before the region is reset; the paint stays on that row, so nothing scrolls.
     in_region_ = true;
@@ -149,14 +158,14 @@ class Presenter::FrameWriter {
 
   void shift_model(const ScrollHint& h) {
     auto& cells = t_.cells;
-    const int top = kTextWindow.top;
-    const int bottom = kTextWindow.bottom;
+    const int top = h.rect.top;
+    const int bottom = h.rect.bottom;
     for (int k = 0; k <= bottom - top; ++k) {
       const int row = h.up ? top + k : bottom - k;
       const int source = h.up ? row + h.lines : row - h.lines;
       // What the terminal fills a new row with varies; leave it unknown so it is painted.
-      cells[row] =
-          source >= top && source <= bottom ? cells[source] : std::array<Shown, console::kColumns>{};
+      cells[row] = source >= top && source <= bottom ? cells[source]
+                                                     : std::array<Shown, console::kColumns>{};
     }
   }
 
@@ -214,7 +223,8 @@ class Presenter::FrameWriter {
 
   // Whether rewriting columns [from, to) of a terminal row costs fewer than `limit`
   // bytes; only cells the terminal already shows correctly may be rewritten.
-  bool cheaper_to_rewrite(int from, int to, int row, const console::TextScreen& s, std::size_t limit) const {
+  bool cheaper_to_rewrite(int from, int to, int row, const console::TextScreen& s,
+                          std::size_t limit) const {
     std::size_t cost = 0;
     Pen pen = t_.pen;
     for (int c = from; c < to; ++c) {
@@ -277,7 +287,9 @@ void Presenter::note_scroll(const ScrollHint& hint) { hints_.push_back(hint); }
 
 int Presenter::first_row() const { return size_.rows == console::kRows - 1 ? 1 : 0; }
 
-bool Presenter::fits() const { return size_.rows >= console::kRows - 1 && size_.columns >= console::kColumns; }
+bool Presenter::fits() const {
+  return size_.rows >= console::kRows - 1 && size_.columns >= console::kColumns;
+}
 
 Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
                                   const std::vector<ScrollHint>& scrolls,
@@ -310,7 +322,7 @@ std::string Presenter::frame(const console::TextScreen& screen) {
     // Scroll-or-repaint rule: when the text window scrolled, make the frame both with
     // the terminal scroll and without it, and send the shorter.
     best = draft(terminal_, {}, {}, screen);
-    if (std::any_of(hints.begin(), hints.end(), scrolls_on_terminal)) {
+    if (std::any_of(hints.begin(), hints.end(), full_width_scroll)) {
       Draft scrolled = draft(terminal_, {}, hints, screen);
       if (scrolled.body.size() < best.body.size()) best = std::move(scrolled);
     }

@@ -10,6 +10,7 @@
 #include "programs/images.h"
 #include "support/engine.h"
 #include "viewer/command_loop.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 
@@ -201,9 +202,9 @@ Outcome fuzz(std::span<const std::uint8_t> image_bytes, std::uint32_t seed, int 
     for (;;) {
       viewer::run(state);
       ++out.quits;
-      EXPECT_EQ(script.row(24), std::string(80, ' '));
-      EXPECT_EQ(script.attrs(24), repeated("07", 80));
-      EXPECT_EQ(script.get_cursor(), (console::Position{23, 0}));
+      EXPECT_EQ(script.row(viewer::kStatusRow), std::string(80, ' '));
+      EXPECT_EQ(script.attrs(viewer::kStatusRow), repeated("07", 80));
+      EXPECT_EQ(script.get_cursor(), viewer::kExitCursor);
     }
   } catch (const console::InputClosed&) {
     out.closed = true;

@@ -28,10 +28,10 @@ TEST(CommandLoop, FirstScreenOfEachProgram) {
     Engine e(copy(image));
     EXPECT_FALSE(e.run({}));  // draws, then waits for a key
     const auto& s = e.console.screen();
-    EXPECT_EQ(e.console.row(24), kStatus);
-    EXPECT_EQ(e.console.attrs(24), repeated("0F"));
+    EXPECT_EQ(e.console.row(viewer::kStatusRow), kStatus);
+    EXPECT_EQ(e.console.attrs(viewer::kStatusRow), repeated("0F"));
     EXPECT_EQ(e.console.attrs(0, 0, 78), repeated("0F", 79));
-    EXPECT_EQ(s.cursor(), (console::Position{24, 79}));
+    EXPECT_EQ(s.cursor(), (console::Position{viewer::kStatusRow, 79}));
     for (int c = 0; c < 78; ++c) EXPECT_EQ(s.at(0, c).ch, viewer::kCreditText[c + 1]);
   }
 }
@@ -41,7 +41,7 @@ TEST(CommandLoop, CatalogueFirstScreenShowsItsFirstLinesInTheirColours) {
   e.run({});
   // Line 0 is only "~07": an empty row. Rows 2.. show lines 1.. with markup hidden.
   EXPECT_EQ(e.console.row(1), std::string(80, ' '));
-  for (int line = 1; line < 23; ++line) {
+  for (int line = 1; line < viewer::kTextRows; ++line) {
     std::string shown = document::shown_cells(e.image.text(), e.image.line_start(line));
     shown.resize(80, ' ');
     EXPECT_EQ(e.console.row(line + 1), shown) << "line " << line;
@@ -92,10 +92,10 @@ TEST(CommandLoop, EscLeavesTheDocumentOnScreen) {
   Engine q(copy(programs::catalog_image()));
   EXPECT_TRUE(q.run({keys::kEsc}));
   const auto& s = q.console.screen();
-  for (int r = 0; r < 24; ++r)
+  for (int r = 0; r < viewer::kStatusRow; ++r)
     for (int c = 0; c < 80; ++c) EXPECT_EQ(s.at(r, c), before.at(r, c));
-  for (int c = 0; c < 80; ++c) EXPECT_EQ(s.at(24, c), (console::Cell{' ', 0x07}));
-  EXPECT_EQ(s.cursor(), (console::Position{23, 0}));
+  for (int c = 0; c < 80; ++c) EXPECT_EQ(s.at(viewer::kStatusRow, c), (console::Cell{' ', 0x07}));
+  EXPECT_EQ(s.cursor(), viewer::kExitCursor);
 }
 
 }  // namespace

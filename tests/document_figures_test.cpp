@@ -12,6 +12,7 @@
 #include "document/image.h"
 #include "document/markup_scanner.h"
 #include "programs/images.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST(DocumentFigures, CatalogueMenuLeadsToHeadedSections) {
   std::string menu;
   bool reverse_banner = false;
   bool blinking_hint = false;
-  for (int i = 0; i < 23; ++i) {
+  for (int i = 0; i < viewer::kTextRows; ++i) {
     const Line line = read_line(image, i);
     menu += line.cells + '\n';
     for (const auto& code : line.colour_codes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/engine.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 
@@ -292,11 +293,11 @@ TEST(FieldEditor, KeyRules) {
 TEST(FieldEditor, InsertModeCarriesOverToTheNextField) {
   Engine e(Engine::image_of("x\n"));
   e.console.push({keys::kIns, keys::kEnter, keys::typed('x'), keys::kEnter});
-  e.console.set_cursor({24, 19});
+  e.console.set_cursor(viewer::kLineFieldOrigin);
   EXPECT_EQ(viewer::edit_field(e.state, e.state.line_field), EndKey::kEnter);
   e.state.find_field.cells[0] = 'a';
   e.state.find_field.cells[1] = 'b';
-  e.console.set_cursor({24, 15});
+  e.console.set_cursor(viewer::kFindFieldOrigin);
   EXPECT_EQ(viewer::edit_field(e.state, e.state.find_field), EndKey::kEnter);
   EXPECT_EQ(e.state.find_field.text(), "xab");
 }

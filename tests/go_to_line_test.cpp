@@ -7,6 +7,7 @@
 #include "programs/images.h"
 #include "support/engine.h"
 #include "viewer/commands.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ View jump_with(const std::string& cells) {
   Engine e(numbered(30));
   e.state.view = {5, 3};
   for (std::size_t k = 0; k < cells.size(); ++k) e.state.line_field.cells[k] = cells[k];
-  e.console.set_cursor({24, 79});
+  e.console.set_cursor({viewer::kStatusRow, 79});
   e.console.push({keys::kEnter});
   EXPECT_EQ(viewer::go_to_line(e.state, 0), viewer::Reentry::kFullRedraw);
   EXPECT_EQ(e.state.line_field.text(), cells.substr(0, cells.find('\0')));  // kept as entered
@@ -81,14 +82,16 @@ TEST(GoToLine, PromptAndFieldOnTheStatusRow) {
   const auto& prompt = shots[1].screen;
   std::string row, attrs;
   for (int c = 0; c < 80; ++c) {
-    row += static_cast<char>(prompt.at(24, c).ch);
-    attrs += prompt.at(24, c).attr == 0x70 ? 'F' : prompt.at(24, c).attr == 0x0F ? '.' : '?';
+    row += static_cast<char>(prompt.at(viewer::kStatusRow, c).ch);
+    attrs += prompt.at(viewer::kStatusRow, c).attr == 0x70   ? 'F'
+             : prompt.at(viewer::kStatusRow, c).attr == 0x0F ? '.'
+                                                             : '?';
   }
   EXPECT_EQ(row, "Enter line number:" + std::string(62, ' '));
   EXPECT_EQ(attrs, repeated(".", 19) + "FFFF" + repeated(".", 57));
-  EXPECT_EQ(prompt.cursor(), (console::Position{24, 19}));
+  EXPECT_EQ(prompt.cursor(), viewer::kLineFieldOrigin);
   // Esc: the status row is back and nothing moved.
-  EXPECT_EQ(e.console.row(24).substr(0, 9), "Esc=Quit,");
+  EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(0, 9), "Esc=Quit,");
   EXPECT_EQ(shots[2].view, (View{0, 0}));
 }
 
@@ -99,14 +102,15 @@ TEST(GoToLine, FieldKeepsItsTextAndTheOffsetStays) {
   e.state.view.offset = 20;
   e.run(std::vector{kN} + keys::text("120") + std::vector{keys::kEnter});
   EXPECT_EQ(e.state.view, (View{119, 20}));
-  EXPECT_EQ(e.console.row(24).substr(67, 12), "0120,Col=021");
+  EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, 12), "0120,Col=021");
 
   const auto shots = e.session(std::vector{kN} + keys::text("5") + std::vector{keys::kEnter});
   ASSERT_GE(shots.size(), 2u);
   std::string field;
-  for (int c = 19; c < 23; ++c) field += static_cast<char>(shots[1].screen.at(24, c).ch);
+  for (int c = viewer::kLineFieldOrigin.column; c < viewer::kLineFieldOrigin.column + 4; ++c)
+    field += static_cast<char>(shots[1].screen.at(viewer::kStatusRow, c).ch);
   EXPECT_EQ(field, "120 ");
-  EXPECT_EQ(shots[1].screen.cursor(), (console::Position{24, 19}));
+  EXPECT_EQ(shots[1].screen.cursor(), viewer::kLineFieldOrigin);
   EXPECT_EQ(e.state.view, (View{519, 20}));
 
   // A refused number stays in the field too; Esc empties it.
@@ -128,8 +132,10 @@ void expect_last_line(std::vector<std::uint8_t> image, int lines) {
   EXPECT_EQ(e.state.view, (View{0, 0}));
   e.run(std::vector{kN, keys::kHome} + keys::text(last) + std::vector{keys::kEnter});
   EXPECT_EQ(e.state.view.top_line, lines - 1);
-  EXPECT_EQ(e.console.row(24).substr(67, 4), std::string(4 - last.size(), '0') + last);
-  for (int row = 2; row <= 23; ++row) EXPECT_EQ(e.console.row(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, viewer::kRowDigits),
+            std::string(4 - last.size(), '0') + last);
+  for (int row = 2; row <= viewer::kTextBottom; ++row)
+    EXPECT_EQ(e.console.row(row), std::string(80, ' ')) << row;
 }
 
 TEST(GoToLine, LastLineOfEachProgramsDocument) {

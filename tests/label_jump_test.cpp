@@ -5,6 +5,7 @@
 
 #include "programs/images.h"
 #include "support/engine.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(LabelJump, OffsetShiftsEveryLineAndShowsInCol) {
   Engine e(Engine::image_of("01234~#1rest\nabcdefghij\n"));
   e.run({keys::f(1)});
   EXPECT_EQ(e.state.view, (viewer::View{0, 5}));
-  EXPECT_EQ(e.console.row(24).substr(67, 12), "0001,Col=006");
+  EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, 12), "0001,Col=006");
   EXPECT_EQ(e.console.row(1).substr(0, 5), "rest ");
   EXPECT_EQ(e.console.row(2).substr(0, 5), "fghij");
 }
@@ -98,7 +99,8 @@ TEST(LabelJump, CatalogueMenuKeys) {
     EXPECT_EQ(s[1].view.offset, 0);
     char row[8];
     std::snprintf(row, sizeof row, "%04d", line + 1);
-    EXPECT_EQ(e.console.row(24).substr(67, 12), std::string(row) + ",Col=001");
+    EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, 12),
+              std::string(row) + ",Col=001");
     EXPECT_EQ(s[2].view, s[1].view);  // each label occurs once: the view stays
     for (int k = 3; k < 6; ++k) EXPECT_EQ(s[k].screen, s[2].screen);
   }

@@ -3,6 +3,7 @@
 
 #include "programs/images.h"
 #include "support/engine.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 
@@ -22,10 +23,11 @@ std::vector<viewer::View> views_after(Engine& e, const std::vector<console::Key>
 TEST(Navigation, PagingThroughTheRealDocuments) {
   Engine catalog(copy(programs::catalog_image()));
   const auto pages = views_after(catalog, std::vector<console::Key>(19, keys::kPgDn));
-  for (int k = 0; k < 17; ++k) EXPECT_EQ(pages[k].top_line, 22 * (k + 1)) << k;
+  for (int k = 0; k < 17; ++k) EXPECT_EQ(pages[k].top_line, viewer::kPageStep * (k + 1)) << k;
   EXPECT_EQ(pages[17].top_line, 386);
   EXPECT_EQ(pages[18].top_line, 386);
-  EXPECT_EQ(catalog.console.row(24).substr(67, 4), "0387");
+  EXPECT_EQ(catalog.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, viewer::kRowDigits),
+            "0387");
 
   Engine form(copy(programs::purchase_image()));
   const auto form_pages = views_after(form, std::vector<console::Key>(8, keys::kPgDn));
@@ -40,7 +42,8 @@ TEST(Navigation, EndShowsTheLastLineOnRow23AndDownStaysThere) {
   EXPECT_EQ(s[2].view, (viewer::View{386, 0}));
   EXPECT_EQ(s[3].view, (viewer::View{386, 0}));
   EXPECT_EQ(s[3].screen, s[2].screen);  // Down at the end changes nothing
-  EXPECT_EQ(e.console.row(24).substr(67, 4), "0387");
+  EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, viewer::kRowDigits),
+            "0387");
   // Rows show lines 386..408: the last line (empty in the catalogue) on row 23.
   const std::uint16_t last = e.image.line_start(408);
   EXPECT_EQ(e.image.line_end(last), last);
@@ -54,7 +57,8 @@ TEST(Navigation, SidewaysStepsAndTheirLimits) {
   EXPECT_EQ(right[49].offset, 1000);
   EXPECT_EQ(right[50].offset, 1020);
   EXPECT_EQ(right[51].offset, 1020);
-  EXPECT_EQ(e.console.row(24).substr(76, 3), "021");
+  EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kColColumn, viewer::kColDigits),
+            "021");
 
   for (const auto& [from, key, to] : {std::tuple{15, keys::kLeft, 0},
                                       {1010, keys::kRight, 1020},
@@ -73,7 +77,7 @@ TEST(Navigation, LeftAtZeroStillRedraws) {
     if (e.console.keys_read() == 0) {
       e.console.set_cursor({10, 10});
       e.console.write_char('#', 0x4F, 1);  // a mark only a redraw removes
-      e.console.set_cursor({24, 79});
+      e.console.set_cursor({viewer::kStatusRow, 79});
     }
   };
   e.run({keys::kLeft});
@@ -85,9 +89,9 @@ TEST(Navigation, UpAndPgUpAtTheTopRewriteNothing) {
   console::TextScreen before;
   e.console.on_read = [&] {
     if (e.console.keys_read() == 0) {
-      e.console.set_cursor({24, 3});
+      e.console.set_cursor({viewer::kStatusRow, 3});
       e.console.write_char('#', 0x4F, 1);  // not even the status row is rewritten
-      e.console.set_cursor({24, 79});
+      e.console.set_cursor({viewer::kStatusRow, 79});
       before = e.console.screen();
     }
   };
@@ -141,12 +145,13 @@ TEST(Navigation, DownAndUpScrollTheWindowAndDrawOneLine) {
   const auto& before = s[0].screen;
   const auto& down = s[1].screen;
   EXPECT_EQ(s[1].view.top_line, 1);
-  for (int r = 1; r < 23; ++r)
+  for (int r = viewer::kTextTop; r < viewer::kTextBottom; ++r)
     for (int c = 0; c < 80; ++c) EXPECT_EQ(down.at(r, c), before.at(r + 1, c));
   EXPECT_EQ(down.at(23, 5).ch, '2');
   EXPECT_EQ(down.at(23, 6).ch, '3');
-  EXPECT_EQ(down.at(24, 70).ch, '2');  // Row=0002
-  EXPECT_EQ(down.cursor(), (console::Position{24, 79}));
+  EXPECT_EQ(down.at(viewer::kStatusRow, viewer::kRowColumn + viewer::kRowDigits - 1).ch,
+            '2');  // Row=0002
+  EXPECT_EQ(down.cursor(), (console::Position{viewer::kStatusRow, 79}));
   EXPECT_EQ(s[2].screen, before);
 }
 

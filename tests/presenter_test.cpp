@@ -12,21 +12,23 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 
 using console::Cell;
-using terminal::GlyphMode;
 using console::Position;
-using terminal::Presenter;
 using console::Rect;
+using console::TextScreen;
+using terminal::GlyphMode;
+using terminal::Presenter;
 using terminal::ScrollHint;
 using terminal::TerminalSize;
-using console::TextScreen;
 
 constexpr std::string_view kBegin = "\x1b[?2026h";
 constexpr std::string_view kEnd = "\x1b[?2026l";
-constexpr Rect kWindow{1, 0, 23, 79};
+// The viewer's text window: the rows the presenter is told scroll most often.
+constexpr Rect kWindow = viewer::kTextWindow;
 
 std::string framed(std::string_view body) {
   return std::string(kBegin) + std::string(body) + std::string(kEnd);
@@ -410,6 +412,48 @@ TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
   }
 }
 
+// The presenter knows no layout: a scroll of any whole rows becomes a terminal scroll
+// of those rows, several of them one after another, each region set where it changes.
+TEST(Presenter, AnyFullWidthRowsScrollOnTheTerminal) {
+  const std::string kIndex = {'\x1b', 'D'};
+  struct Case {
+    const char* what;
+    TerminalSize size;
+    std::vector<ScrollHint> hints;
+    std::string scrolls;  // the frame's opening, up to the painting of what came in
+  };
+  const Case cases[] = {
+      {"rows 5 to 12 up", {25, 80}, {{{5, 0, 12, 79}, 1, true}}, "\x1b[6;13r\x1b[13H" + kIndex},
+      {"rows 0 to 24 down by two",
+       {25, 80},
+       {{{0, 0, 24, 79}, 2, false}},
+       "\x1b[1;25r\x1b[H\x1bM\x1bM"},
+      {"two regions",
+       {25, 80},
+       {{{3, 0, 9, 79}, 1, true}, {{12, 0, 20, 79}, 1, false}},
+       "\x1b[4;10r\x1b[10H" + kIndex + "\x1b[13;21r\x1b[13H\x1bM"},
+      // On 24 rows the credit row is not on the terminal: only the rows it shows scroll.
+      {"from the hidden row, 24 rows",
+       {24, 80},
+       {{{0, 0, 10, 79}, 1, true}},
+       "\x1b[1;10r\x1b[10H" + kIndex},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.size);
+    // Long rows that all differ, so that repainting the shifted rows costs more.
+    for (int r = 0; r < 25; ++r) rig.text(r, 0, std::string(70, static_cast<char>('A' + r)));
+    rig.frame();
+    for (const ScrollHint& h : c.hints) rig.scroll(h.rect, h.lines, h.up);
+    for (const ScrollHint& h : c.hints)
+      for (int k = 0; k < h.lines; ++k)
+        rig.text(h.up ? h.rect.bottom - k : h.rect.top + k, 0, "in " + std::to_string(k));
+    const std::string out = rig.frame();
+    EXPECT_EQ(out.substr(0, kBegin.size() + c.scrolls.size()), std::string(kBegin) + c.scrolls)
+        << c.what;
+    EXPECT_TRUE(shows(rig.terminal, rig.screen, c.size.rows == 24 ? 1 : 0)) << c.what;
+  }
+}
+
 TEST(Presenter, ScrollIsDroppedWhenARepaintIsShorter) {
   Rig rig;
   fill_rows(rig);
@@ -587,8 +631,10 @@ TEST(Presenter, RandomOperationsAlwaysLeaveTheTerminalRight) {
           rig.scroll(kWindow, 1, random() % 2, random() % 2 ? 0x07 : byte());
           break;
         case 4:
-          rig.scroll({int(random() % 25), 0, int(random() % 25), int(random() % 80)},
-                     int(random() % 3), random() % 2, byte());
+          // Any rows, full width (a terminal scroll) or not.
+          rig.scroll(
+              {int(random() % 25), 0, int(random() % 25), random() % 2 ? 79 : int(random() % 80)},
+              int(random() % 3), random() % 2, byte());
           break;
         case 5:
           rig.scroll(kWindow, int(random() % 4), random() % 2, byte());

@@ -54,7 +54,7 @@ TEST(PrintCommand, PromptInTheClearedWindowAndTheFieldBehindIt) {
   v.state.device_field.cells[0] = 'P';
   v.state.device_field.cells[1] = 'R';
   v.state.device_field.cells[2] = 'N';
-  v.console.set_cursor({24, 79});
+  v.console.set_cursor({viewer::kStatusRow, 79});
   std::optional<console::TextScreen> shown;
   v.console.on_read = [&] { shown = v.console.screen(); };
   print(v, {keys::kEnter});
@@ -83,8 +83,8 @@ TEST(PrintCommand, PromptInTheClearedWindowAndTheFieldBehindIt) {
   EXPECT_EQ(row(5, 0, 8), "  ENTER: ");
   EXPECT_EQ(row(5, 9, 72), "PRN" + std::string(61, ' '));
   EXPECT_EQ(row(5, 73, 79), std::string(7, ' '));
-  for (int r = 6; r <= 23; ++r) EXPECT_EQ(row(r, 0, 79), blank) << "row " << r;
-  for (int r = 1; r <= 23; ++r) {
+  for (int r = 6; r <= viewer::kTextBottom; ++r) EXPECT_EQ(row(r, 0, 79), blank) << "row " << r;
+  for (int r = viewer::kTextTop; r <= viewer::kTextBottom; ++r) {
     if (r == 5) continue;
     EXPECT_TRUE(attrs_are(r, 0, 79, 0x1E)) << "row " << r;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "programs/images.h"
 #include "support/engine.h"
 
 namespace {
@@ -30,10 +31,27 @@ TEST(StatusRow, LayoutAndDigits) {
   };
   for (const auto& c : cases) {
     const auto s = status(c.top, c.offset);
-    EXPECT_EQ(s.substr(67, 4), c.row) << c.top;
-    EXPECT_EQ(s.substr(76, 3), c.col) << c.offset;
+    EXPECT_EQ(s.substr(viewer::kRowColumn, viewer::kRowDigits), c.row) << c.top;
+    EXPECT_EQ(s.substr(viewer::kColColumn, viewer::kColDigits), c.col) << c.offset;
     EXPECT_EQ(s.size(), 80u);
   }
+}
+
+// The numbers the layout derives, against the figures the screen is drawn to: every
+// other test reads them from the layout, so they are pinned once here.
+TEST(ScreenLayout, DerivedNumbers) {
+  EXPECT_EQ(viewer::kTextWindow, (console::Rect{1, 0, 23, 79}));
+  EXPECT_EQ(viewer::kStatusRow, 24);
+  EXPECT_EQ(viewer::kPageStep, 22);
+  EXPECT_EQ(viewer::kRowColumn, 67);
+  EXPECT_EQ(viewer::kColColumn, 76);
+  EXPECT_EQ(viewer::kLineFieldOrigin, (console::Position{24, 19}));
+  EXPECT_EQ(viewer::kFindFieldOrigin, (console::Position{24, 15}));
+  EXPECT_EQ(viewer::kExitCursor, (console::Position{23, 0}));
+  // The last top line puts the last line on row 23; a short document has none.
+  EXPECT_EQ(viewer::last_top_line(document::Image(programs::catalog_image())), 409 - 23);
+  const auto short_text = testing_support::Engine::image_of("a\nb\n");
+  EXPECT_EQ(viewer::last_top_line(document::Image(short_text)), 2 - 23);
 }
 
 TEST(ScreenLayout, WindowClearWritesTheCreditRowButNeverColumn79) {
@@ -50,7 +68,7 @@ TEST(ScreenLayout, WindowClearWritesTheCreditRowButNeverColumn79) {
   }
   EXPECT_EQ(e.console.screen().at(0, 78), (console::Cell{0, 0x0F}));
   EXPECT_EQ(e.console.screen().at(0, 79), (console::Cell{'Q', 0x4E}));
-  for (int r = 1; r <= 23; ++r) {
+  for (int r = viewer::kTextTop; r <= viewer::kTextBottom; ++r) {
     EXPECT_EQ(e.console.row(r), std::string(80, ' ')) << r;
     EXPECT_EQ(e.console.attrs(r), [] {
       std::string a;
@@ -58,7 +76,8 @@ TEST(ScreenLayout, WindowClearWritesTheCreditRowButNeverColumn79) {
       return a;
     }()) << r;
   }
-  EXPECT_EQ(e.console.screen().at(24, 0), console::Cell{});  // the status row is left alone
+  EXPECT_EQ(e.console.screen().at(viewer::kStatusRow, 0),
+            console::Cell{});  // the status row is left alone
 }
 
 }  // namespace

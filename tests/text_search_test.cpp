@@ -7,6 +7,7 @@
 #include "document/markup_scanner.h"
 #include "programs/images.h"
 #include "support/engine.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ std::string prompt_shows(Engine& e) {
   const auto shots = e.session({kF, keys::kEsc});
   EXPECT_EQ(shots.size(), 3u);
   std::string shown;
-  for (int c = 15; c < 78; ++c) shown += static_cast<char>(shots.at(1).screen.at(24, c).ch);
+  for (int c = viewer::kFindFieldOrigin.column; c < viewer::kFindFieldOrigin.column + 63; ++c)
+    shown += static_cast<char>(shots.at(1).screen.at(viewer::kStatusRow, c).ch);
   shown.erase(shown.find_last_not_of(' ') + 1);
   return shown;
 }
@@ -93,7 +95,7 @@ TEST(TextSearch, ContinueVisitsEachLineOnceInOrderAndWraps) {
   // Line 0's hit is at offset 0 of the top line, so Find reaches it last.
   EXPECT_EQ(find(e, "abc"), (View{2, 0}));
   for (const std::int16_t line : {3, 7, 0, 2, 3}) EXPECT_EQ(continue_find(e), (View{line, 0}));
-  EXPECT_EQ(e.console.row(24).substr(67, 12), "0004,Col=001");
+  EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, 12), "0004,Col=001");
 }
 
 TEST(TextSearch, HitAtOffsetZeroOfTheTopLineComesLast) {
@@ -111,7 +113,7 @@ TEST(TextSearch, TopLineIsScannedPastTheOffset) {
   Engine past(Engine::image_of(at50 + "\nx\ntarget\n"));
   past.state.view = {0, 40};
   EXPECT_EQ(find(past, "target"), (View{0, 0}));
-  EXPECT_EQ(past.console.row(24).substr(67, 12), "0001,Col=001");
+  EXPECT_EQ(past.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, 12), "0001,Col=001");
 
   const std::string at40 = std::string(40, 'x') + "target";
   Engine at_offset(Engine::image_of(at40 + "\nx\ntarget\n"));

@@ -84,8 +84,8 @@ void run(State& state) {
 }
 
 Reentry quit(State& state, std::uint8_t) {
-  state.console.scroll_down({kStatusRow, 0, kStatusRow, console::kColumns - 1}, 0, 0x07);
-  state.console.set_cursor({23, 0});
+  state.console.scroll_down(kStatusLine, 0, kExitAttribute);
+  state.console.set_cursor(kExitCursor);
   return Reentry::kQuit;
 }
 

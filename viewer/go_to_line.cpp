@@ -3,13 +3,12 @@
 
 #include "viewer/commands.h"
 #include "viewer/field_editor.h"
+#include "viewer/screen_layout.h"
 #include "viewer/status_prompt.h"
 
 namespace viewer {
 
 namespace {
-
-constexpr console::Position kFieldOrigin{24, 19};
 
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -33,8 +32,8 @@ std::optional<std::int16_t> parse_line_number(const InputField& field) {
 }  // namespace
 
 Reentry go_to_line(State& state, std::uint8_t /*label*/) {
-  write_status_prompt(state.console, "Enter line number:");
-  state.console.set_cursor(kFieldOrigin);
+  write_status_prompt(state.console, kLinePrompt);
+  state.console.set_cursor(kLineFieldOrigin);
   if (edit_field(state, state.line_field) == EndKey::kEsc) return Reentry::kFullRedraw;
   if (state.line_field.cells[0] == 0) return Reentry::kFullRedraw;
   const auto value = parse_line_number(state.line_field);

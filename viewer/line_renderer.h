@@ -7,9 +7,6 @@
 
 namespace viewer {
 
-inline constexpr int kTextTop = 1;
-inline constexpr int kTextBottom = 23;
-
 // Draws the line from `start` on `row`, at most 80 cells; hides markup and changes
 // the current attribute at each colour code.
 void draw_line(State& state, int row, std::uint16_t start);

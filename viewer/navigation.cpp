@@ -3,26 +3,22 @@
 
 #include "viewer/commands.h"
 #include "viewer/line_renderer.h"
+#include "viewer/screen_layout.h"
 
 namespace viewer {
 namespace {
 
 constexpr int kHorizontalStep = 20;
 constexpr int kHorizontalLimit = 1020;
-constexpr int kPageStep = 22;
-constexpr console::Rect kTextWindow{kTextTop, 0, kTextBottom, console::kColumns - 1};
-
-// The top line at which the last document line stands on row 23.
-int last_top_line(const State& state) { return state.image.entry_count() - 24; }
 
 void clamp_top_line(State& state) {
   auto& top = state.view.top_line;
   if (top < 0) {
     top = 0;
-  } else if (state.image.entry_count() <= 23) {
+  } else if (last_top_line(state.image) <= 0) {
     top = 0;
-  } else if (top > last_top_line(state)) {
-    top = static_cast<std::int16_t>(last_top_line(state));
+  } else if (top > last_top_line(state.image)) {
+    top = static_cast<std::int16_t>(last_top_line(state.image));
   }
 }
 
@@ -46,7 +42,7 @@ Reentry go_home(State& state, std::uint8_t) {
 
 Reentry go_end(State& state, std::uint8_t) {
   state.view.offset = 0;
-  state.view.top_line = static_cast<std::int16_t>(last_top_line(state));
+  state.view.top_line = static_cast<std::int16_t>(last_top_line(state.image));
   clamp_top_line(state);
   return Reentry::kFullRedraw;
 }
@@ -73,11 +69,11 @@ Reentry line_up(State& state, std::uint8_t) {
 }
 
 Reentry line_down(State& state, std::uint8_t) {
-  if (state.image.entry_count() <= 23 || state.view.top_line >= last_top_line(state))
-    return Reentry::kStatusRedraw;
+  // A document shorter than the window never scrolls: its last top line is below 0.
+  if (state.view.top_line >= last_top_line(state.image)) return Reentry::kStatusRedraw;
   ++state.view.top_line;
   state.console.scroll_up(kTextWindow, 1, state.attribute);
-  draw_offset_line(state, kTextBottom, state.view.top_line + 22);
+  draw_offset_line(state, kTextBottom, state.view.top_line + kTextRows - 1);
   return Reentry::kStatusRedraw;
 }
 

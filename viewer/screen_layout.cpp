@@ -18,10 +18,6 @@ constexpr std::array<std::uint8_t, 80> make_credit() {
   return out;
 }
 
-constexpr std::string_view kStatusLeft = "Esc=Quit,T=Print,F=Find,C=Cont,Keys=";
-constexpr std::string_view kStatusMiddle = "PgUp,PgDn,Home,End,Row=";
-constexpr std::string_view kStatusCol = ",Col=";
-
 void put_digits(std::array<std::uint8_t, 80>& out, int last_column, unsigned value, int digits) {
   for (int k = 0; k < digits; ++k, value /= 10)
     out[last_column - k] = static_cast<std::uint8_t>('0' + value % 10);
@@ -33,7 +29,7 @@ const std::array<std::uint8_t, 80> kCreditText = make_credit();
 
 void window_clear(State& state) {
   auto& console = state.console;
-  console.scroll_down({kTextTop, 0, kTextBottom, console::kColumns - 1}, 0, state.attribute);
+  console.scroll_down(kTextWindow, 0, state.attribute);
   // Stored byte k lands in column k - 1; byte 0 is not shown and column 79 of the
   // credit row is never written, so it keeps what the screen showed at start.
   for (int k = 1; k < static_cast<int>(kCreditText.size()); ++k) {
@@ -43,7 +39,7 @@ void window_clear(State& state) {
 }
 
 void page_draw(State& state) {
-  for (int k = 0; k < kTextBottom - kTextTop + 1; ++k) {
+  for (int k = 0; k < kTextRows; ++k) {
     const int line = state.view.top_line + k;
     if (line >= state.image.line_count()) return;
     draw_offset_line(state, kTextTop + k, line);
@@ -56,13 +52,13 @@ std::array<std::uint8_t, 80> status_text(const View& view) {
   auto put = [&](int column, std::string_view s) {
     for (const char c : s) out[column++] = static_cast<std::uint8_t>(c);
   };
-  put(0, kStatusLeft);
-  put(36, "\x18,\x19,\x1a,\x1b,");
-  put(44, kStatusMiddle);
-  put(71, kStatusCol);
+  put(0, kStatusCommands);
+  put(kRowColumn + kRowDigits, kStatusColLabel);
   // Row is the top line + 1 as an unsigned 16-bit number; both keep their last digits.
-  put_digits(out, 70, static_cast<std::uint16_t>(view.top_line + 1), 4);
-  put_digits(out, 78, static_cast<std::uint16_t>(view.offset + 1), 3);
+  put_digits(out, kRowColumn + kRowDigits - 1, static_cast<std::uint16_t>(view.top_line + 1),
+             kRowDigits);
+  put_digits(out, kColColumn + kColDigits - 1, static_cast<std::uint16_t>(view.offset + 1),
+             kColDigits);
   return out;
 }
 

@@ -4,14 +4,13 @@
 
 #include "viewer/commands.h"
 #include "viewer/field_editor.h"
+#include "viewer/screen_layout.h"
 #include "viewer/status_prompt.h"
 #include "viewer/wrap_scan.h"
 
 namespace viewer {
 
 namespace {
-
-constexpr console::Position kFieldOrigin{24, 15};
 
 // Only the letters a to z fold; every other byte, those above 0x7F included, is
 // compared as it stands.
@@ -53,8 +52,8 @@ Reentry search(State& state, ScanStart from) {
 }  // namespace
 
 Reentry find_text(State& state, std::uint8_t /*label*/) {
-  write_status_prompt(state.console, "Enter string:");
-  state.console.set_cursor(kFieldOrigin);
+  write_status_prompt(state.console, kFindPrompt);
+  state.console.set_cursor(kFindFieldOrigin);
   InputField& field = state.find_field;
   if (edit_field(state, field) == EndKey::kEsc) return Reentry::kFullRedraw;
   if (field.cells[0] == 0) return Reentry::kFullRedraw;
