@@ -3,7 +3,7 @@
 
 #include "console/cp437.h"
 #include "document/markup_scanner.h"
-#include "e2e/emulator.h"
+#include "pty/emulator.h"
 #include "terminal/colour.h"
 
 namespace bench {
@@ -30,7 +30,7 @@ std::string ansi_document(const document::Image& image) {
       const terminal::Pen want = attribute == kPlain ? terminal::Pen() : terminal::Pen(attribute);
       if (want != pen) out += sgr(pen, attribute);
       pen = want;
-      out += e2e::utf8(console::glyph(byte));
+      out += pty::utf8(console::glyph(byte));
     };
     for (std::size_t p = image.line_start(line);;) {
       const auto step = document::scan_markup(image.text(), p, attribute);

@@ -18,7 +18,7 @@ constexpr milliseconds kQuiet{120};
 
 }  // namespace
 
-ScreenShot shoot(const e2e::Emulator& screen) {
+ScreenShot shoot(const pty::Emulator& screen) {
   ScreenShot shot;
   shot.rows = screen.rows();
   shot.columns = screen.columns();
@@ -36,7 +36,7 @@ Change change(const ScreenShot& before, const ScreenShot& after, int first_row, 
     for (int c = 0; c < after.columns; ++c) {
       if (before.at(r, c) == after.at(r, c)) continue;
       ++out.cells;
-      out.utf8_bytes += e2e::utf8(after.at(r, c).glyph).size();
+      out.utf8_bytes += pty::utf8(after.at(r, c).glyph).size();
     }
   }
   return out;
@@ -44,11 +44,11 @@ Change change(const ScreenShot& before, const ScreenShot& after, int first_row, 
 
 std::size_t row_utf8_bytes(const ScreenShot& shot, int row) {
   std::size_t bytes = 0;
-  for (int c = 0; c < shot.columns; ++c) bytes += e2e::utf8(shot.at(row, c).glyph).size();
+  for (int c = 0; c < shot.columns; ++c) bytes += pty::utf8(shot.at(row, c).glyph).size();
   return bytes;
 }
 
-MeteredSession::MeteredSession(const e2e::Launch& how) : launched_(Clock::now()), session_(how) {}
+MeteredSession::MeteredSession(const pty::Launch& how) : launched_(Clock::now()), session_(how) {}
 
 KeyCost MeteredSession::start(milliseconds limit) {
   return measure(launched_, 0, shoot(session_.screen()), limit);
@@ -68,7 +68,7 @@ KeyCost MeteredSession::press(std::string_view key, milliseconds limit) {
   return cost;
 }
 
-std::optional<e2e::ExitInfo> MeteredSession::wait_exit(milliseconds limit) {
+std::optional<pty::ExitInfo> MeteredSession::wait_exit(milliseconds limit) {
   return session_.wait_exit(limit);
 }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/emulator.h"
-#include "e2e/pty_session.h"
+#include "pty/emulator.h"
+#include "pty/pty_session.h"
 
 namespace bench {
 
@@ -21,13 +21,13 @@ using Micros = std::chrono::microseconds;
 struct ScreenShot {
   int rows = 0;
   int columns = 0;
-  std::vector<e2e::TermCell> cells;  // row by row
+  std::vector<pty::TermCell> cells;  // row by row
   console::Position cursor;
 
-  const e2e::TermCell& at(int row, int column) const { return cells[row * columns + column]; }
+  const pty::TermCell& at(int row, int column) const { return cells[row * columns + column]; }
 };
 
-ScreenShot shoot(const e2e::Emulator& screen);
+ScreenShot shoot(const pty::Emulator& screen);
 
 // Cells of rows [first, last] that differ between two shots, and the UTF-8 bytes of
 // what the later one shows in them: the least a terminal must be sent to get there.
@@ -53,20 +53,20 @@ struct KeyCost {
 // has a time limit, and the destructor kills a child that is still running.
 class MeteredSession {
  public:
-  explicit MeteredSession(const e2e::Launch& how);
+  explicit MeteredSession(const pty::Launch& how);
 
   KeyCost start(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
   // Sends one key's bytes and waits until the program is done with it.
   KeyCost press(std::string_view key,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   // Waits for the program to end; how it ended, when it did.
-  std::optional<e2e::ExitInfo> wait_exit(std::chrono::milliseconds limit);
+  std::optional<pty::ExitInfo> wait_exit(std::chrono::milliseconds limit);
   // The program's peak resident set so far (VmHWM), in KiB; nothing once it has exited.
   // Not wait4's ru_maxrss: the harness forks the child from this process, and the
   // kernel counts the forked copy of its memory in the child's ru_maxrss.
   std::optional<long> peak_rss_kb() const;
 
-  const e2e::Emulator& screen() const { return session_.screen(); }
+  const pty::Emulator& screen() const { return session_.screen(); }
   bool running() const { return session_.running(); }
 
  private:
@@ -78,7 +78,7 @@ class MeteredSession {
   bool idle() const;
 
   std::chrono::steady_clock::time_point launched_;
-  e2e::PtySession session_;
+  pty::PtySession session_;
 };
 
 }  // namespace bench

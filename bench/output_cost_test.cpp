@@ -45,7 +45,7 @@ class ViewerRun {
 
 std::string row_text(const ScreenShot& s, int row) {
   std::string out;
-  for (int c = 0; c < s.columns; ++c) out += e2e::utf8(s.at(row, c).glyph);
+  for (int c = 0; c < s.columns; ++c) out += pty::utf8(s.at(row, c).glyph);
   return out;
 }
 

@@ -3,8 +3,8 @@
 
 namespace bench {
 
-e2e::Launch terminal_launch(std::string program) {
-  e2e::Launch how;
+pty::Launch terminal_launch(std::string program) {
+  pty::Launch how;
   how.program = std::move(program);
   how.env = {{"TERM", "xterm-256color"},
              {"LANG", "C.UTF-8"},
@@ -13,7 +13,7 @@ e2e::Launch terminal_launch(std::string program) {
   return how;
 }
 
-SessionRun run_session(const e2e::Launch& how, const std::vector<Step>& steps, bool pager) {
+SessionRun run_session(const pty::Launch& how, const std::vector<Step>& steps, bool pager) {
   SessionRun run;
   OutputAuditor auditor;
   MeteredSession session(how);

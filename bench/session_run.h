@@ -32,9 +32,9 @@ struct SessionRun {
 
 // Plays the viewer's keys (or with `pager`, less's) of each step on a fresh run of the
 // program. A step without keys for the side is skipped.
-SessionRun run_session(const e2e::Launch& how, const std::vector<Step>& steps, bool pager);
+SessionRun run_session(const pty::Launch& how, const std::vector<Step>& steps, bool pager);
 
 // The environment both sides run in: an xterm with 16 colours in a UTF-8 locale.
-e2e::Launch terminal_launch(std::string program);
+pty::Launch terminal_launch(std::string program);
 
 }  // namespace bench

@@ -2,7 +2,7 @@
 # Installs the Debian packages the test suite needs when the machine lacks them.
 set -euo pipefail
 needed=()
-for pkg in cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev \
+for pkg in cmake g++ make pkg-config libgtest-dev libvterm-dev \
            cups-daemon cups-client cups-filters; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || needed+=("$pkg")
 done

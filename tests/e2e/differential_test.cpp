@@ -89,7 +89,7 @@ class DifferentialTest : public ::testing::TestWithParam<Param> {};
 TEST_P(DifferentialTest, TerminalShowsTheEngineScreenAfterEveryKey) {
   const auto& [program, palette, script] = GetParam();
   const TempDir cwd;  // where print's file goes
-  Launch how = launch(program->path, palette == Palette::kTrueColour);
+  pty::Launch how = pty::launch(program->path, palette == Palette::kTrueColour);
   how.cwd = cwd.path().string();
   DualRun run(*program, how, {palette, Glyphs::kUtf8}, steps_for(script.keys));
   ASSERT_TRUE(run.play());
@@ -108,7 +108,7 @@ TEST_P(DifferentialTest, TerminalShowsTheEngineScreenAfterEveryKey) {
 TEST(PrintToTerminalTest, RepaintsTheWholeScreenAfterwards) {
   const Keys keys = Keys{k::kPgDn, k::kDown, k::typed('t')} + k::text("/dev/tty") +
                     Keys{k::kEnter, k::kDown, k::kEsc};
-  DualRun run(catalog(), launch(catalog().path, false), {}, steps_for(keys));
+  DualRun run(catalog(), pty::launch(catalog().path, false), {}, steps_for(keys));
   EXPECT_TRUE(run.play());
   // The whole text reached the terminal in one piece, byte for byte: raw mode leaves
   // output processing off, so not even a CR is added before a LF.

@@ -26,7 +26,7 @@ std::vector<Step> steps_for(const std::vector<console::Key>& keys, Family family
 }
 
 Step raw(std::string label, std::vector<std::string> chunks, std::vector<console::Key> keys,
-         Millis gap) {
+         pty::Millis gap) {
   Step s;
   s.label = std::move(label);
   s.chunks = std::move(chunks);
@@ -43,7 +43,7 @@ Step resize_to(int rows, int columns, bool compare) {
   return s;
 }
 
-DualRun::DualRun(const Program& program, const Launch& how, const Expectation& expect,
+DualRun::DualRun(const Program& program, const pty::Launch& how, const Expectation& expect,
                  std::vector<Step> steps)
     : steps_(std::move(steps)), expect_(expect) {
   engine_ = std::make_unique<testing_support::Engine>(
@@ -51,7 +51,7 @@ DualRun::DualRun(const Program& program, const Launch& how, const Expectation& e
   std::vector<console::Key> all;
   for (const Step& s : steps_) all.insert(all.end(), s.keys.begin(), s.keys.end());
   snapshots_ = engine_->session(all);
-  terminal_ = std::make_unique<PtySession>(how);
+  terminal_ = std::make_unique<pty::PtySession>(how);
 }
 
 const console::TextScreen& DualRun::expected() const {
@@ -87,12 +87,12 @@ const console::TextScreen& DualRun::expected() const {
   if (!terminal_->settle()) return ::testing::AssertionFailure() << after << ": never settled";
   if (keys_played_ >= snapshots_.size() && terminal_->running()) {
     // The engine has quit: so must the program, at once.
-    if (!terminal_->wait_exit(Millis(2000)))
+    if (!terminal_->wait_exit(pty::Millis(2000)))
       return ::testing::AssertionFailure() << after << ": the engine quit, the program runs on";
   }
   if (keys_played_ < snapshots_.size() && !terminal_->running())
-    return ::testing::AssertionFailure()
-           << after << ": the program ended early, " << terminal_->wait_exit(Millis(0))->describe();
+    return ::testing::AssertionFailure() << after << ": the program ended early, "
+                                         << terminal_->wait_exit(pty::Millis(0))->describe();
   if (!s.compare) return ::testing::AssertionSuccess();
   return compare(after);
 }
@@ -102,7 +102,7 @@ const console::TextScreen& DualRun::expected() const {
   while (!done())
     if (auto r = next(); !r) return r;
   if (keys_played_ >= snapshots_.size()) {
-    const auto exit = terminal_->wait_exit(Millis(2000));
+    const auto exit = terminal_->wait_exit(pty::Millis(2000));
     if (!exit) return ::testing::AssertionFailure() << "the program did not end";
     if (!WIFEXITED(exit->status) || WEXITSTATUS(exit->status) != 0)
       return ::testing::AssertionFailure() << "the program ended with " << exit->describe();

@@ -15,7 +15,7 @@
 #include "console/key.h"
 #include "e2e/expected_screen.h"
 #include "e2e/key_encoding.h"
-#include "e2e/pty_session.h"
+#include "pty/pty_session.h"
 #include "support/engine.h"
 
 namespace e2e {
@@ -42,7 +42,7 @@ struct Step {
   std::vector<std::string> chunks;
   std::vector<console::Key> keys;
   std::optional<WindowSize> resize;
-  Millis gap{5};
+  pty::Millis gap{5};
   bool compare = true;  // false while the terminal shows something else (the size notice)
 };
 
@@ -50,12 +50,12 @@ struct Step {
 std::vector<Step> steps_for(const std::vector<console::Key>& keys, Family family = Family::kXterm);
 // A step whose bytes are given as the terminal sends them.
 Step raw(std::string label, std::vector<std::string> chunks, std::vector<console::Key> keys,
-         Millis gap = Millis(5));
+         pty::Millis gap = pty::Millis(5));
 Step resize_to(int rows, int columns, bool compare = true);
 
 class DualRun {
  public:
-  DualRun(const Program& program, const Launch& how, const Expectation& expect,
+  DualRun(const Program& program, const pty::Launch& how, const Expectation& expect,
           std::vector<Step> steps);
 
   // The first frame, against the engine's first screen unless told otherwise.
@@ -68,7 +68,7 @@ class DualRun {
 
   bool done() const { return next_ == steps_.size(); }
   testing_support::Engine& engine() { return *engine_; }
-  PtySession& terminal() { return *terminal_; }
+  pty::PtySession& terminal() { return *terminal_; }
   // The engine's screen after the steps played so far.
   const console::TextScreen& expected() const;
   // Whether the terminal shows that screen now; `after` names the moment in messages.
@@ -79,7 +79,7 @@ class DualRun {
   Expectation expect_;
   std::unique_ptr<testing_support::Engine> engine_;
   std::vector<testing_support::Engine::Snapshot> snapshots_;
-  std::unique_ptr<PtySession> terminal_;
+  std::unique_ptr<pty::PtySession> terminal_;
   std::size_t next_ = 0;
   std::size_t keys_played_ = 0;
 };

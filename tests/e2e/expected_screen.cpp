@@ -23,42 +23,43 @@ std::string where(int row, int column) {
 
 std::string expected_row(const console::TextScreen& s, int row, const Expectation& how) {
   std::string out;
-  for (int c = 0; c < console::kColumns; ++c) out += utf8(expected_cell(s.at(row, c), how).glyph);
+  for (int c = 0; c < console::kColumns; ++c)
+    out += pty::utf8(expected_cell(s.at(row, c), how).glyph);
   return out;
 }
 
 }  // namespace
 
-TermCell expected_cell(console::Cell cell, const Expectation& how) {
+pty::TermCell expected_cell(console::Cell cell, const Expectation& how) {
   const int fg = cell.attr & 0x0F;
   const int bg = cell.attr >> 4 & 0x07;
-  TermCell t;
+  pty::TermCell t;
   t.glyph = how.glyphs == Glyphs::kUtf8 ? console::glyph(cell.ch)
                                         : static_cast<char32_t>(console::ascii_fallback(cell.ch));
   if (how.palette == Palette::kAnsi16) {
-    t.fg = Colour::indexed(kAnsi[fg & 7] + (fg & 8));
-    t.bg = Colour::indexed(kAnsi[bg]);
+    t.fg = pty::Colour::indexed(kAnsi[fg & 7] + (fg & 8));
+    t.bg = pty::Colour::indexed(kAnsi[bg]);
   } else if (how.palette == Palette::kBoldBright) {
-    t.fg = Colour::indexed(kAnsi[fg & 7]);
-    t.bg = Colour::indexed(kAnsi[bg]);
+    t.fg = pty::Colour::indexed(kAnsi[fg & 7]);
+    t.bg = pty::Colour::indexed(kAnsi[bg]);
     t.bold = (fg & 8) != 0;
   } else {
-    t.fg = Colour::rgb(kVga[fg]);
-    t.bg = Colour::rgb(kVga[bg]);
+    t.fg = pty::Colour::rgb(kVga[fg]);
+    t.bg = pty::Colour::rgb(kVga[bg]);
   }
   t.blink = (cell.attr & 0x80) != 0;
   return t;
 }
 
-std::string difference(const console::TextScreen& expected, const Emulator& actual,
+std::string difference(const console::TextScreen& expected, const pty::Emulator& actual,
                        const Expectation& how) {
   const int first = actual.rows() == console::kRows - 1 ? 1 : 0;
   for (int r = 0; r < actual.rows(); ++r) {
     for (int c = 0; c < actual.columns(); ++c) {
-      const TermCell got = actual.cell(r, c);
+      const pty::TermCell got = actual.cell(r, c);
       const int row = r + first;
       if (row < console::kRows && c < console::kColumns) {
-        const TermCell want = expected_cell(expected.at(row, c), how);
+        const pty::TermCell want = expected_cell(expected.at(row, c), how);
         if (got == want) continue;
         char byte[48];
         std::snprintf(byte, sizeof byte, " (screen row %d, byte %02X attr %02X)", row,
@@ -68,7 +69,7 @@ std::string difference(const console::TextScreen& expected, const Emulator& actu
                actual.row_text(r) + "]";
       }
       // Outside the screen the terminal shows only its own blank.
-      if (got.glyph != U' ' || got.bg != Colour{} || got.reverse)
+      if (got.glyph != U' ' || got.bg != pty::Colour{} || got.reverse)
         return where(r, c) +
                " (outside the screen): expected a blank in the default colours, got " +
                describe(got);

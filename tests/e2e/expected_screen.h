@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "e2e/emulator.h"
+#include "pty/emulator.h"
 
 namespace e2e {
 
@@ -25,12 +25,12 @@ struct Expectation {
 };
 
 // The emulator cell a TextScreen cell becomes.
-TermCell expected_cell(console::Cell cell, const Expectation& how);
+pty::TermCell expected_cell(console::Cell cell, const Expectation& how);
 
 // Empty when the emulator shows `expected` and its cursor; otherwise the first cell (or
 // the cursor) that differs, with both rows for context. A 24-row terminal shows rows 1
 // to 24; cells beyond the 80 x 25 screen must be blank in the default colours.
-std::string difference(const console::TextScreen& expected, const Emulator& actual,
+std::string difference(const console::TextScreen& expected, const pty::Emulator& actual,
                        const Expectation& how);
 
 }  // namespace e2e

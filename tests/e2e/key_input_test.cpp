@@ -32,7 +32,7 @@ class FamilyTest : public ::testing::TestWithParam<Family> {};
 
 // The Linux console runs with its own TERM, which also picks its colour mode.
 TEST_P(FamilyTest, EveryKeyWorksInTheFamilysEncoding) {
-  Launch how = launch(catalog().path, false);
+  pty::Launch how = pty::launch(catalog().path, false);
   Expectation expect;
   if (GetParam() == Family::kLinux) {
     how.env = {{"TERM", "linux"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
@@ -61,7 +61,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class SequenceTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SequenceTest, TerminalAndEngineAgree) {
-  DualRun run(catalog(), launch(catalog().path, false), {}, GetParam().steps);
+  DualRun run(catalog(), pty::launch(catalog().path, false), {}, GetParam().steps);
   EXPECT_TRUE(run.play());
 }
 
@@ -84,11 +84,11 @@ const Case kCases[] = {
       raw("Esc", {"\x1b"}, {k::kEsc}), raw("Esc", {"\x1b"}, {k::kEsc})}},
     // A sequence split across writes a few milliseconds apart is still one key.
     {"split_writes",
-     {raw("PgDn split", {"\x1b[", "6~"}, {k::kPgDn}, Millis(8)),
-      raw("Down split after ESC", {"\x1b", "[B"}, {k::kDown}, Millis(8)),
-      raw("F1 split", {"\x1bO", "P"}, {k::f(1)}, Millis(5)),
-      raw("Shift+F1 in three", {"\x1b[1", ";2", "P"}, {code(0x54)}, Millis(5)),
-      raw("End split", {"\x1b[", "4", "~"}, {k::kEnd}, Millis(5)),
+     {raw("PgDn split", {"\x1b[", "6~"}, {k::kPgDn}, pty::Millis(8)),
+      raw("Down split after ESC", {"\x1b", "[B"}, {k::kDown}, pty::Millis(8)),
+      raw("F1 split", {"\x1bO", "P"}, {k::f(1)}, pty::Millis(5)),
+      raw("Shift+F1 in three", {"\x1b[1", ";2", "P"}, {code(0x54)}, pty::Millis(5)),
+      raw("End split", {"\x1b[", "4", "~"}, {k::kEnd}, pty::Millis(5)),
       raw("Esc", {"\x1b"}, {k::kEsc})}},
     // Keys typed ahead arrive in one read; what the terminal sends and no key stands for
     // (mouse and focus reports) is dropped whole.
@@ -106,7 +106,7 @@ const Case kCases[] = {
      {raw("F", {"f"}, {k::typed('f')}),
       raw("paste", {"\x1b[200~an\x1b[201~"}, {k::typed('a'), k::typed('n')}),
       raw("e acute", {"\xc3\xa9"}, {code(0x00, 0x82)}), raw("euro", {"\xe2\x82\xac"}, {}),
-      raw("e acute split", {"\xc3", "\xa9"}, {code(0x00, 0x82)}, Millis(5)),
+      raw("e acute split", {"\xc3", "\xa9"}, {code(0x00, 0x82)}, pty::Millis(5)),
       raw("Enter", {"\r"}, {k::kEnter}), raw("C", {"c"}, {k::typed('c')}),
       raw("Esc", {"\x1b"}, {k::kEsc})}},
 };
@@ -116,14 +116,14 @@ INSTANTIATE_TEST_SUITE_P(Sequences, SequenceTest, ::testing::ValuesIn(kCases),
 
 // A lone Esc is told from a sequence's start by a short wait, not by a second's delay.
 TEST(LoneEscTest, QuitsSoonAfterTheShortWait) {
-  PtySession term(launch(catalog().path, false));
+  pty::PtySession term(pty::launch(catalog().path, false));
   ASSERT_TRUE(term.wait_first_frame());
   const auto sent = std::chrono::steady_clock::now();
   term.send("\x1b");
-  const auto exit = term.wait_exit(Millis(2000));
+  const auto exit = term.wait_exit(pty::Millis(2000));
   ASSERT_TRUE(exit.has_value()) << "still running 2 s after Esc";
   const auto took = std::chrono::steady_clock::now() - sent;
-  EXPECT_LT(took, Millis(500));
+  EXPECT_LT(took, pty::Millis(500));
   EXPECT_TRUE(WIFEXITED(exit->status) && WEXITSTATUS(exit->status) == 0) << exit->describe();
 }
 

@@ -48,9 +48,9 @@ termios fresh_pty_modes() {
 // second lands on the next row. Says whether it wrapped and in which colours.
 struct Probe {
   bool wrapped;
-  TermCell first;
+  pty::TermCell first;
 };
-Probe probe(Emulator& e, int row) {
+Probe probe(pty::Emulator& e, int row) {
   e.feed("\x1b[" + std::to_string(row + 1) + ";80HAB");
   return {e.cell(row + 1, 0).glyph == U'B', e.cell(row, 79)};
 }
@@ -64,9 +64,9 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalTest, HandsTheTerminalBackAsItWas) {
   const termios fresh = fresh_pty_modes();
-  Launch how = launch(catalog().path, false);
+  pty::Launch how = pty::launch(catalog().path, false);
   how.shown_before = "\x1b[?25l";  // a cursor some earlier program left hidden
-  PtySession term(how);
+  pty::PtySession term(how);
   ASSERT_TRUE(term.wait_first_frame());
   term.send("f12");  // inside a prompt, mid-edit
   ASSERT_TRUE(term.settle());
@@ -75,13 +75,13 @@ TEST_P(SignalTest, HandsTheTerminalBackAsItWas) {
   EXPECT_FALSE(probe(term.emulator(), 10).wrapped) << "autowrap is on while running";
 
   term.signal(GetParam().sig);
-  const auto exit = term.wait_exit(Millis(2000));
+  const auto exit = term.wait_exit(pty::Millis(2000));
   ASSERT_TRUE(exit.has_value()) << GetParam().name << " did not end the program";
   EXPECT_TRUE(same_modes(fresh, term.slave_modes()));
   EXPECT_TRUE(term.screen().cursor_visible()) << "the shell gets no cursor";
   const Probe after = probe(term.emulator(), 12);
   EXPECT_TRUE(after.wrapped) << "autowrap left off";
-  EXPECT_EQ(after.first, (TermCell{U'A', {}, {}}))
+  EXPECT_EQ(after.first, (pty::TermCell{U'A', {}, {}}))
       << "colours not reset: " << describe(after.first);
 }
 
@@ -98,16 +98,16 @@ namespace k = testing_support::keys;
 // and repaints all of it, whatever the shell wrote meanwhile.
 TEST(JobControlTest, StopRestoresTheTerminalAndContinueRepaintsIt) {
   const termios fresh = fresh_pty_modes();
-  Launch how = launch(catalog().path, false);
+  pty::Launch how = pty::launch(catalog().path, false);
   how.job_control = true;
   DualRun run(catalog(), how, {}, steps_for({k::kDown, k::kPgDn, k::kDown, k::kEsc}));
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.next());
   ASSERT_TRUE(run.next());
-  PtySession& term = run.terminal();
+  pty::PtySession& term = run.terminal();
   term.signal(SIGTSTP);
-  ASSERT_TRUE(term.pump_until([&term] { return term.state() == 'T'; }, Millis(2000)))
-      << "not stopped; state " << term.state();
+  // Stopped, and everything it wrote before the stop read by the emulator.
+  ASSERT_TRUE(term.wait_stopped()) << "not stopped; state " << term.state();
   EXPECT_TRUE(same_modes(fresh, term.slave_modes()));
   EXPECT_TRUE(probe(term.emulator(), 5).wrapped) << "autowrap left off while stopped";
   term.emulator().feed("\x1b[2J\x1b[H$ jobs\r\n[1]+  Stopped  catalog\r\n$ fg\r\n");
@@ -117,7 +117,7 @@ TEST(JobControlTest, StopRestoresTheTerminalAndContinueRepaintsIt) {
   EXPECT_TRUE(run.compare("SIGCONT"));
   EXPECT_TRUE(run.next());
   EXPECT_TRUE(run.next());  // Esc: ends with status 0, through the shell
-  const auto exit = term.wait_exit(Millis(2000));
+  const auto exit = term.wait_exit(pty::Millis(2000));
   ASSERT_TRUE(exit.has_value());
   EXPECT_TRUE(WIFEXITED(exit->status) && WEXITSTATUS(exit->status) == 0) << exit->describe();
 }
@@ -125,10 +125,10 @@ TEST(JobControlTest, StopRestoresTheTerminalAndContinueRepaintsIt) {
 // Started straight on the terminal (as tmux or a terminal window does) the program leads
 // an orphaned group and the kernel drops the stop: it must carry on, screen repainted.
 TEST(JobControlTest, StopThatTheKernelDropsLeavesTheViewerRunning) {
-  DualRun run(catalog(), launch(catalog().path, false), {}, steps_for({k::kDown, k::kDown}));
+  DualRun run(catalog(), pty::launch(catalog().path, false), {}, steps_for({k::kDown, k::kDown}));
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.next());
-  PtySession& term = run.terminal();
+  pty::PtySession& term = run.terminal();
   term.emulator().feed("\x1b[2J");
   term.signal(SIGTSTP);
   ASSERT_TRUE(term.settle());
@@ -155,11 +155,11 @@ class WaitingTest : public ::testing::TestWithParam<Waiting> {
     ASSERT_TRUE(term.wait_first_frame());
     term.send(GetParam().keys);
     ASSERT_TRUE(term.settle());
-    const auto used = cpu_time(term.pid());
+    const auto used = pty::cpu_time(term.pid());
     ASSERT_TRUE(used.has_value());
     before = *used;
   }
-  PtySession term{launch(catalog().path, false)};
+  pty::PtySession term{pty::launch(catalog().path, false)};
   std::chrono::microseconds before{};
 };
 
@@ -167,8 +167,8 @@ class IdleTest : public WaitingTest {};
 
 // Waiting for a key blocks: a second of idling costs next to no CPU time.
 TEST_P(IdleTest, UsesNoCpuWhileWaitingForAKey) {
-  term.pump_until([] { return false; }, Millis(1000));
-  const auto after = cpu_time(term.pid());
+  term.pump_until([] { return false; }, pty::Millis(1000));
+  const auto after = pty::cpu_time(term.pid());
   ASSERT_TRUE(after.has_value());
   EXPECT_LT(*after - before, microseconds(20000));
   EXPECT_TRUE(term.running());
@@ -181,11 +181,11 @@ class HangUpTest : public WaitingTest {};
 TEST_P(HangUpTest, ClosingTheTerminalEndsTheProgram) {
   const auto closed = Clock::now();
   term.close_master();
-  const auto exit = term.wait_exit(Millis(1000));
+  const auto exit = term.wait_exit(pty::Millis(1000));
   ASSERT_TRUE(exit.has_value()) << "still running a second after the hang-up";
-  EXPECT_LT(Clock::now() - closed, Millis(1000));
+  EXPECT_LT(Clock::now() - closed, pty::Millis(1000));
   // Whatever it did from the hang-up to its end, including its own exit.
-  EXPECT_LT(cpu_time(exit->usage) - before, microseconds(200000));
+  EXPECT_LT(pty::cpu_time(exit->usage) - before, microseconds(200000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, IdleTest, ::testing::ValuesIn(kWaits),
@@ -243,7 +243,7 @@ Outcome run_without_terminal(Input input) {
   close(err[1]);
   if (in[0] >= 0) close(in[0]);
   Outcome o;
-  const auto deadline = Clock::now() + Millis(5000);
+  const auto deadline = Clock::now() + pty::Millis(5000);
   int status = 0;
   while (Clock::now() < deadline) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -251,7 +251,7 @@ Outcome run_without_terminal(Input input) {
       o.status = status;
       break;
     }
-    std::this_thread::sleep_for(Millis(5));
+    std::this_thread::sleep_for(pty::Millis(5));
   }
   if (!o.ended) {
     kill(pid, SIGKILL);

@@ -107,7 +107,7 @@ class LocaleTest : public ::testing::TestWithParam<Param> {};
 
 TEST_P(LocaleTest, ShowsTheScreenAndSendsNothingRaw) {
   const auto& [program, locale] = GetParam();
-  Launch how = launch(program->path, false);
+  pty::Launch how = pty::launch(program->path, false);
   how.env = locale.env;
   how.env.emplace_back("TERM", "xterm-256color");
   DualRun run(*program, how, {Palette::kAnsi16, locale.glyphs}, full_session());

@@ -12,8 +12,8 @@ namespace {
 
 namespace k = testing_support::keys;
 
-Launch sized(int rows, int columns) {
-  Launch how = launch(catalog().path, false);
+pty::Launch sized(int rows, int columns) {
+  pty::Launch how = pty::launch(catalog().path, false);
   how.rows = rows;
   how.columns = columns;
   return how;
@@ -25,7 +25,7 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
 }
 
 // The window shows the notice asking for 80 x 25, and nothing of the viewer.
-::testing::AssertionResult shows_notice(const Emulator& e) {
+::testing::AssertionResult shows_notice(const pty::Emulator& e) {
   const std::string text = e.text();
   if (text.find("80 x 25") != std::string::npos && text.find("Esc=Quit") == std::string::npos)
     return ::testing::AssertionSuccess();
@@ -46,7 +46,7 @@ TEST(TerminalSizeTest, TwentyFourRowsShowScreenRowsOneToTwentyFour) {
 // default colours, through one-line scrolls (whose region spans the full width) as well.
 // Nothing of the shell's text shows through, nor the colours it left the pen in.
 TEST(TerminalSizeTest, LargerTerminalShowsTheScreenTopLeftAndNothingElse) {
-  Launch how = sized(30, 100);
+  pty::Launch how = sized(30, 100);
   how.shown_before = "\x1b[1;31;44m";
   for (int i = 0; i < 40; ++i) how.shown_before += "\r\n$ ls -l " + std::string(90, 'x');
   how.shown_before += "\x1b[7;5m";
@@ -61,11 +61,11 @@ TEST(TerminalSizeTest, BurstOfResizesEndsOnTheLastSize) {
   DualRun run(catalog(), sized(25, 80), {}, steps_for({k::kPgDn, k::typed('n'), k::typed('4')}));
   ASSERT_TRUE(run.start());
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(run.next());
-  PtySession& term = run.terminal();
+  pty::PtySession& term = run.terminal();
   const int sizes[][2] = {{30, 100}, {20, 70}, {24, 80}, {40, 120}, {10, 40}, {26, 81}, {25, 80}};
   for (const auto& [rows, columns] : sizes) {
     term.resize(rows, columns);
-    std::this_thread::sleep_for(Millis(2));
+    std::this_thread::sleep_for(pty::Millis(2));
   }
   ASSERT_TRUE(term.settle());
   EXPECT_TRUE(run.compare("a burst of resizes"));

@@ -1,11 +1,11 @@
 // The libvterm wrapper: set-up in the order libvterm needs, cells, cursor and its visibility.
-#include "e2e/emulator.h"
+#include "pty/emulator.h"
 
 #include <vterm.h>
 
 #include <cstdio>
 
-namespace e2e {
+namespace pty {
 namespace {
 
 Colour colour_of(const VTermColor& c, bool foreground) {
@@ -18,6 +18,19 @@ Colour colour_of(const VTermColor& c, bool foreground) {
 int on_termprop(VTermProp prop, VTermValue* value, void* user) {
   if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean != 0;
   return 1;
+}
+
+// How many bytes at the end of `bytes` start a UTF-8 character that needs more: a lead
+// byte followed by fewer continuation bytes than it announces. Anything else, valid or
+// not, goes to the emulator at once, so a stray byte still shows as it would.
+std::size_t unfinished_utf8(std::string_view bytes) {
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
+    return b < 0xF5 && back < length ? back : 0;
+  }
+  return 0;
 }
 
 // Only the cursor's visibility needs a callback; the screen buffer is read directly.
@@ -93,7 +106,22 @@ void Emulator::on_output(const char* bytes, std::size_t length, void* self) {
 }
 
 void Emulator::feed(std::string_view bytes) {
-  if (!bytes.empty()) vterm_input_write(vt_.get(), bytes.data(), bytes.size());
+  std::string joined;
+  if (!held_.empty() && !bytes.empty()) {
+    // Completed, or broken off: then it shows as one replacement character, as it does
+    // within one write. (Handed to libvterm as it is, at the start of a write and
+    // before an ESC, a broken sequence shows as nothing at all.)
+    const bool continues = (static_cast<unsigned char>(bytes[0]) & 0xC0) == 0x80;
+    joined = (continues ? held_ : std::string("\xEF\xBF\xBD")) + std::string(bytes);
+    bytes = joined;
+  } else if (!held_.empty()) {
+    return;
+  }
+  const std::size_t hold = unfinished_utf8(bytes);
+  const std::string_view now = bytes.substr(0, bytes.size() - hold);
+  std::string later(bytes.substr(now.size()));
+  if (!now.empty()) vterm_input_write(vt_.get(), now.data(), now.size());
+  held_ = std::move(later);
 }
 
 void Emulator::resize(int rows, int columns) {
@@ -134,4 +162,4 @@ std::string Emulator::text() const {
   return out;
 }
 
-}  // namespace e2e
+}  // namespace pty

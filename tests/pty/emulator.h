@@ -12,7 +12,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace e2e {
+namespace pty {
 
 // A cell colour as the emulator holds it: the terminal's default, a palette index or RGB.
 struct Colour {
@@ -48,7 +48,12 @@ class Emulator {
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
+  // Output as the program wrote it, in reads of any size: a UTF-8 character split
+  // across two reads is held back until its last byte comes (libvterm would show the
+  // two halves as two U+FFFD).
   void feed(std::string_view bytes);
+  // Bytes held back so far: the start of a character still to be completed.
+  std::size_t held_back() const { return held_.size(); }
   void resize(int rows, int columns);
 
   int rows() const { return rows_; }
@@ -68,10 +73,11 @@ class Emulator {
   };
   std::function<void(std::string_view)> reply_;
   std::unique_ptr<VTerm, Free> vt_;
+  std::string held_;  // an unfinished UTF-8 sequence at the end of the latest feed
   VTermScreen* screen_ = nullptr;
   int rows_;
   int columns_;
   bool cursor_visible_ = true;
 };
 
-}  // namespace e2e
+}  // namespace pty

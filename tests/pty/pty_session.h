@@ -1,4 +1,5 @@
-// A built program running in a pseudo-terminal whose output a terminal emulator reads.
+// A program running in a pseudo-terminal whose output a terminal emulator reads: a built
+// executable, or a function of the test run in a forked child.
 #pragma once
 
 #include <sys/resource.h>
@@ -13,14 +14,20 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/emulator.h"
+#include "pty/emulator.h"
 
-namespace e2e {
+namespace pty {
 
 using Millis = std::chrono::milliseconds;
 
 struct Launch {
   std::string program;  // path of the executable
+  // Run in the forked child instead of executing `program`; its result is the exit
+  // status. The environment below is then the test's own.
+  std::function<int()> body;
+  // Run in the child once its signals and terminal are set up, before the program or
+  // the body: for a disposition the test wants it to inherit (nohup's SIGHUP ignored).
+  std::function<void()> in_child;
   int rows = 25;
   int columns = 80;
   // The child's whole environment beside PATH, HOME and the sanitizers' options.
@@ -68,12 +75,21 @@ class PtySession {
   bool pump_until(const std::function<bool()>& done, Millis limit);
   // Settles after the first whole frame; false if none came.
   bool wait_first_frame(Millis limit = Millis(10000));
+  // Reads output until `needle` shows at or after `from`; false when `limit` ran out.
+  bool output_shows(std::string_view needle, std::size_t from = 0, Millis limit = Millis(3000));
+  // Reads until the emulator has read everything written to the terminal before the
+  // call. For a stopped or finished program, whose last bytes may still be on their
+  // way through the pty when its state changes: probe the emulator only after this.
+  bool sync(Millis limit = Millis(2000));
+  // Waits until the program is stopped, then syncs.
+  bool wait_stopped(Millis limit = Millis(2000));
   // New window size: the emulator first, then the pty, which signals the child.
   void resize(int rows, int columns);
   void signal(int sig);
   // The terminal goes away: the child's side hangs up.
   void close_master();
-  // Waits for the child to end, reading its output meanwhile; nothing on timeout.
+  // Waits for the child to end, reading its output meanwhile and then all of it;
+  // nothing on timeout.
   std::optional<ExitInfo> wait_exit(Millis limit);
 
   const Emulator& screen() const { return emulator_; }
@@ -91,6 +107,8 @@ class PtySession {
   bool read_some(Millis wait);
   bool reap(int flags);
   std::size_t unread_input() const;
+  // Appends output read from the master, minus a sync marker, and feeds the emulator.
+  void take_output(std::string_view got);
 
   Emulator emulator_;
   int master_ = -1;
@@ -102,6 +120,9 @@ class PtySession {
   std::size_t sent_mark_ = 0;  // output_ size when the latest input was sent
   std::chrono::steady_clock::time_point sent_at_;
   bool sent_unfinished_ = false;  // the latest input may wait in the decoder
+  std::string marker_;            // the sync marker still to come back; empty: none
+  std::string held_;              // read output that may be the start of the marker
+  int syncs_ = 0;
 };
 
-}  // namespace e2e
+}  // namespace pty

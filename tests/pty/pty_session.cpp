@@ -1,5 +1,6 @@
-// The pseudo-terminal session: start the child on a pty, pump its output, wait, resize, reap.
-#include "e2e/pty_session.h"
+// The pseudo-terminal session: start the child on a pty, pump its output, sync, wait, resize,
+// reap.
+#include "pty/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace e2e {
+namespace pty {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -99,6 +100,12 @@ PtySession::PtySession(const Launch& how)
   envp.push_back(nullptr);
   std::string path = how.program;
   char* argv[] = {path.data(), nullptr};
+  // What the child becomes once it is set up: the body's result, or the program.
+  const auto become = [&]() -> int {
+    if (how.body) return how.body();
+    execve(argv[0], argv, envp.data());
+    return 127;
+  };
   const char* cwd = how.cwd.empty() ? nullptr : how.cwd.c_str();
 
   int pid_pipe[2] = {-1, -1};
@@ -121,7 +128,12 @@ PtySession::PtySession(const Launch& how)
     dup2(slave_, 0);
     dup2(slave_, 1);
     dup2(slave_, 2);
+    // A body runs without exec, so close-on-exec closes nothing: a master left open
+    // here would keep the terminal from ever hanging up.
+    close(master_);
+    close(slave_);
     if (cwd != nullptr && chdir(cwd) != 0) _exit(126);
+    if (how.in_child) how.in_child();
     if (how.job_control) {
       const pid_t job = fork();
       if (job == 0) {
@@ -130,8 +142,7 @@ PtySession::PtySession(const Launch& how)
         std::signal(SIGTTOU, SIG_IGN);
         tcsetpgrp(0, getpid());
         std::signal(SIGTTOU, SIG_DFL);
-        execve(argv[0], argv, envp.data());
-        _exit(127);
+        _exit(become());
       }
       // A hang-up reaches the job on its own; this shell outlives it to report it.
       for (const int sig : {SIGHUP, SIGINT, SIGTERM}) std::signal(sig, SIG_IGN);
@@ -146,8 +157,7 @@ PtySession::PtySession(const Launch& how)
       }
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
     }
-    execve(argv[0], argv, envp.data());
-    _exit(127);
+    _exit(become());
   }
   pid_ = child_;
   if (how.job_control) {
@@ -201,10 +211,31 @@ bool PtySession::read_some(Millis wait) {
     if (n < 0 && errno != EINTR && errno != EAGAIN) std::this_thread::sleep_for(wait);
     return false;
   }
-  const std::string_view got(buf, static_cast<std::size_t>(n));
-  output_.append(got);
-  emulator_.feed(got);
+  take_output(std::string_view(buf, static_cast<std::size_t>(n)));
   return true;
+}
+
+void PtySession::take_output(std::string_view got) {
+  if (marker_.empty()) {
+    output_.append(got);
+    emulator_.feed(got);
+    return;
+  }
+  held_.append(got);
+  std::string pass;
+  const auto at = held_.find(marker_);
+  if (at != std::string::npos) {
+    pass = held_.substr(0, at) + held_.substr(at + marker_.size());
+    held_.clear();
+    marker_.clear();
+  } else {
+    // Only a tail shorter than the marker can still be its start.
+    const std::size_t keep = std::min(held_.size(), marker_.size() - 1);
+    pass = held_.substr(0, held_.size() - keep);
+    held_.erase(0, pass.size());
+  }
+  output_.append(pass);
+  emulator_.feed(pass);
 }
 
 bool PtySession::reap(int flags) {
@@ -271,6 +302,51 @@ bool PtySession::pump_until(const std::function<bool()>& done, Millis limit) {
   return true;
 }
 
+bool PtySession::output_shows(std::string_view needle, std::size_t from, Millis limit) {
+  return pump_until([&] { return output_.find(needle, from) != std::string::npos; }, limit);
+}
+
+bool PtySession::sync(Millis limit) {
+  if (master_ < 0) return false;
+  // Written on the program's side of the terminal, a marker comes out of the master
+  // after every byte written there before it: once it is back, the emulator has read
+  // them all. Through a descriptor of its own, so that it can be non-blocking without
+  // changing the one the child shares, and the master is read while the marker waits
+  // for room. It is taken out again, so neither output() nor the emulator sees it.
+  char name[128];
+  if (ttyname_r(slave_, name, sizeof name) != 0) return false;
+  const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  marker_ = "\x1b_pty-sync-" + std::to_string(++syncs_) + "\x1b\\";
+  std::string_view left = marker_;
+  const auto written = [&] {
+    while (!left.empty()) {
+      const ssize_t n = write(fd, left.data(), left.size());
+      if (n <= 0) return false;
+      left.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  };
+  // Not pump_until: a program that has ended must not cut the wait short.
+  const auto deadline = Clock::now() + limit;
+  bool back = false;
+  while (!(back = written() && marker_.empty()) && Clock::now() < deadline) read_some(Millis(5));
+  close(fd);
+  if (!back) {
+    // Never seen: give back what was held, and stop looking for it.
+    const std::string rest = std::move(held_);
+    held_.clear();
+    marker_.clear();
+    output_.append(rest);
+    emulator_.feed(rest);
+  }
+  return back;
+}
+
+bool PtySession::wait_stopped(Millis limit) {
+  return pump_until([this] { return state() == 'T'; }, limit) && sync(limit);
+}
+
 bool PtySession::wait_first_frame(Millis limit) {
   const bool framed =
       pump_until([this] { return output_.find(kFrameEnd) != std::string::npos; }, limit);
@@ -304,6 +380,7 @@ std::optional<ExitInfo> PtySession::wait_exit(Millis limit) {
   }
   while (read_some(Millis(0))) {
   }
+  sync();
   return exit_;
 }
 
@@ -313,4 +390,4 @@ termios PtySession::slave_modes() const {
   return t;
 }
 
-}  // namespace e2e
+}  // namespace pty
