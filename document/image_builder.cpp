@@ -55,26 +55,59 @@ std::vector<std::uint8_t> build_image(std::span<const std::uint8_t> text) {
   return out;
 }
 
-void check_image(std::span<const std::uint8_t> bytes) {
-  auto fail = [](const std::string& what) { throw BuildError(0, 0, what); };
-  if (bytes.size() < Image::kHeaderSize) fail("image shorter than its header");
+std::string_view invariant_name(ImageInvariant invariant) {
+  switch (invariant) {
+    case ImageInvariant::kHeader:
+      return "header of 6 bytes";
+    case ImageInvariant::kEntryCount:
+      return "entry count of 2 or more";
+    case ImageInvariant::kSize:
+      return "size of 6 + text length + 2 x entry count";
+    case ImageInvariant::kTablePosition:
+      return "line table right after the text";
+    case ImageInvariant::kFirstEntry:
+      return "entry 0 at the text's first byte";
+    case ImageInvariant::kEndSentinel:
+      return "end sentinel at the end of the text";
+    case ImageInvariant::kEntriesInText:
+      return "entries within the text";
+    case ImageInvariant::kEntriesIncrease:
+      return "entries increasing by a CR LF at least";
+    case ImageInvariant::kLineEndsInCrLf:
+      return "line ends in CR LF";
+    case ImageInvariant::kNoLineBreakInside:
+      return "no CR or LF inside a line";
+  }
+  return "unknown invariant";
+}
+
+std::optional<ImageInvariant> broken_invariant(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < Image::kHeaderSize) return ImageInvariant::kHeader;
   const Image image(bytes);
   const std::size_t length = image.text_length();
   const int entries = image.entry_count();
-  if (entries < 2) fail("entry count below 2");
+  if (entries < 2) return ImageInvariant::kEntryCount;
   if (bytes.size() != Image::kHeaderSize + length + 2 * static_cast<std::size_t>(entries))
-    fail("image size is not 6 + text length + 2 x entry count");
-  if (image.line_table_position() != length) fail("line table does not follow the text");
-  if (image.line_start(0) != 0) fail("entry 0 is not the text's first byte");
-  if (image.line_start(entries - 1) != length) fail("end sentinel is not the end of the text");
+    return ImageInvariant::kSize;
+  if (image.line_table_position() != length) return ImageInvariant::kTablePosition;
+  if (image.line_start(0) != 0) return ImageInvariant::kFirstEntry;
+  if (image.line_start(entries - 1) != length) return ImageInvariant::kEndSentinel;
   const auto text = image.text();
   for (int i = 0; i + 1 < entries; ++i) {
     const std::size_t start = image.line_start(i);
     const std::size_t next = image.line_start(i + 1);
-    if (next < start + 2) fail("line table entries do not increase by a CR LF at least");
-    if (text[next - 2] != '\r' || text[next - 1] != '\n') fail("line does not end in CR LF");
+    if (next > length) return ImageInvariant::kEntriesInText;
+    if (next < start + 2) return ImageInvariant::kEntriesIncrease;
+    if (text[next - 2] != '\r' || text[next - 1] != '\n') return ImageInvariant::kLineEndsInCrLf;
     for (std::size_t p = start; p + 2 < next; ++p)
-      if (text[p] == '\r' || text[p] == '\n') fail("CR or LF inside a line");
+      if (text[p] == '\r' || text[p] == '\n') return ImageInvariant::kNoLineBreakInside;
+  }
+  return std::nullopt;
+}
+
+void check_image(std::span<const std::uint8_t> bytes) {
+  if (const auto broken = broken_invariant(bytes)) {
+    throw BuildError(0, 0, "image breaks its invariant: " + std::string(invariant_name(*broken)));
   }
 }
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace document {
@@ -25,7 +27,27 @@ class BuildError : public std::runtime_error {
 // text: code page 437 bytes, every line ended by CR LF, no other CR or LF.
 std::vector<std::uint8_t> build_image(std::span<const std::uint8_t> text);
 
-// Throws BuildError when bytes are not a well-formed image.
+// The invariants every image satisfies, in the order check_image tests them.
+enum class ImageInvariant {
+  kHeader,             // the header's six bytes are there
+  kEntryCount,         // at least one line and the end sentinel
+  kSize,               // 6 + text length + 2 x entry count bytes, nothing more
+  kTablePosition,      // the line table follows the text
+  kFirstEntry,         // entry 0 is the text's first byte
+  kEndSentinel,        // the last entry is the end of the text
+  kEntriesInText,      // every entry lies within the text
+  kEntriesIncrease,    // each line holds its CR LF at least
+  kLineEndsInCrLf,     // the two bytes before each next entry are CR LF
+  kNoLineBreakInside,  // no other CR or LF inside a line
+};
+
+// A short name of the invariant, for messages: "entry count", "line ends in CR LF".
+std::string_view invariant_name(ImageInvariant invariant);
+
+// The first invariant the bytes break, or nothing for a well-formed image. Safe on any bytes.
+std::optional<ImageInvariant> broken_invariant(std::span<const std::uint8_t> bytes);
+
+// Throws BuildError naming the broken invariant when bytes are not a well-formed image.
 void check_image(std::span<const std::uint8_t> bytes);
 
 }  // namespace document

@@ -1,11 +1,9 @@
-// The image builder and the text conversion: layout, invariants and the errors they name.
+// The image builder: layout, the texts it refuses and the invariants check_image names.
 #include "document/image_builder.h"
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
 #include "document/image.h"
-#include "document/text_conversion.h"
 
 namespace {
 
@@ -57,61 +55,44 @@ TEST(ImageBuilder, RefusesBrokenTexts) {
   EXPECT_THROW(document::build_image(bytes(big)), document::BuildError);
 }
 
-TEST(ImageBuilder, CheckImageFindsEachBrokenInvariant) {
+TEST(ImageBuilder, CheckImageNamesEachBrokenInvariant) {
+  using document::ImageInvariant;
+  // "ab" CR LF "cd" CR LF: text at 6..13, the line table's entries 0, 4, 8 at 14, 16, 18.
   const auto good = document::build_image(bytes("ab\r\ncd\r\n"));
+  EXPECT_EQ(document::broken_invariant(good), std::nullopt);
   EXPECT_NO_THROW(document::check_image(good));
   struct Case {
-    const char* what;
     std::size_t at;
     std::uint8_t value;
+    ImageInvariant broken;
   };
   const Case cases[] = {
-      {"text length", 0, 7},
-      {"entry count", 2, 4},
-      {"line table position", 4, 3},
-      {"entry 0", 14, 1},
-      {"middle entry off its line", 16, 3},
-      {"sentinel", 18, 7},
-      {"LF inside a line", 6, '\n'},
+      {0, 7, ImageInvariant::kSize},                  // text length
+      {2, 4, ImageInvariant::kSize},                  // entry count, too many
+      {2, 1, ImageInvariant::kEntryCount},            // no line at all
+      {3, 0x80, ImageInvariant::kEntryCount},         // negative when read signed
+      {4, 3, ImageInvariant::kTablePosition},         //
+      {14, 1, ImageInvariant::kFirstEntry},           //
+      {18, 7, ImageInvariant::kEndSentinel},          //
+      {16, 0xF0, ImageInvariant::kEntriesInText},     // past the text: never read there
+      {16, 1, ImageInvariant::kEntriesIncrease},      // a line shorter than its CR LF
+      {16, 3, ImageInvariant::kLineEndsInCrLf},       // an entry off its line's end
+      {6, '\n', ImageInvariant::kNoLineBreakInside},  //
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
     auto broken = good;
     broken[c.at] = c.value;
-    EXPECT_THROW(document::check_image(broken), document::BuildError);
-  }
-}
-
-TEST(TextConversion, Utf8LfBecomesCp437CrLf) {
-  const auto out = document::convert_text("~07\n\xe2\x95\x94\xe2\x95\x90 \xce\xb1\xe2\x88\x99\n\n",
-                                          console::from_unicode);
-  EXPECT_EQ(out, bytes("~07\r\n\xC9\xCD \xE0\xF9\r\n\r\n"));
-}
-
-TEST(TextConversion, NamesLineAndColumnOfWhatItCannotHold) {
-  struct Case {
-    std::string text;
-    int line;
-    int column;
-  };
-  const Case cases[] = {
-      {"ok\nab\xe2\x82\xac\n", 2, 3},  // the euro sign is not in code page 437
-      {"a\tb\n", 1, 2},                // a raw control byte
-      {"ab\r\n", 1, 3},                // a stray CR
-      {"a\xc3\n", 1, 2},               // a truncated UTF-8 sequence
-      {"\xc0\xaf\n", 1, 1},            // an overlong encoding
-      {"ab\ncd", 2, 3},                // no LF at the end
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    const auto name = std::string(document::invariant_name(c.broken));
+    SCOPED_TRACE(name);
+    EXPECT_EQ(document::broken_invariant(broken), c.broken);
     try {
-      document::convert_text(c.text, console::from_unicode);
+      document::check_image(broken);
       ADD_FAILURE() << "accepted";
     } catch (const document::BuildError& e) {
-      EXPECT_EQ(e.line(), c.line);
-      EXPECT_EQ(e.column(), c.column);
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
     }
   }
+  EXPECT_EQ(document::broken_invariant(std::span(good).first(5)), ImageInvariant::kHeader);
 }
 
 }  // namespace

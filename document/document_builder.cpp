@@ -1,0 +1,295 @@
+// The document builder: UTF-8 lines to code page 437, each finding placed, then the image.
+#include "document/document_builder.h"
+
+#include <cstdio>
+
+#include "document/image_builder.h"
+#include "document/markup_scanner.h"
+
+namespace document {
+namespace {
+
+// Decodes one UTF-8 sequence at s[i]; advances i. Nothing on a malformed sequence.
+std::optional<char32_t> decode(std::string_view s, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  int extra = 0;
+  char32_t c = 0;
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    c = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    c = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    c = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (i + extra >= s.size()) return std::nullopt;
+  for (int k = 1; k <= extra; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = c << 6 | (b & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  i += 1 + extra;
+  return c;
+}
+
+std::string hex(unsigned value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
+  return buffer;
+}
+
+// Characters a message may show as themselves: no controls, no invisible format characters
+// that would reorder or hide what a terminal shows around them.
+bool showable(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E)) return false;
+  if ((c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || c == 0x00AD) return false;
+  return true;
+}
+
+// "U+20AC '€'", or "U+0009 (a tab)" for what a terminal would not show as itself.
+std::string name_character(char32_t c, std::string_view as_written) {
+  std::string name = "U+" + hex(static_cast<unsigned>(c), 4);
+  if (c == '\t') return name + " (a tab)";
+  if (c == 0xFEFF) return name + " (a byte order mark)";
+  if (!showable(c)) return name + " (a control character)";
+  return name + " '" + std::string(as_written) + "'";
+}
+
+// A label or marker byte in a message: the character when it is plain ASCII, else its value.
+std::string name_byte(std::uint8_t b) {
+  if (b >= 0x20 && b < 0x7F) return std::string("'") + static_cast<char>(b) + "'";
+  return "byte 0x" + hex(b, 2);
+}
+
+class Builder {
+ public:
+  explicit Builder(const CharMapper& to_cp437) : to_cp437_(to_cp437) {}
+
+  BuiltDocument run(std::string_view utf8) {
+    if (utf8.empty()) {
+      error(1, 1, "the document is empty; an image holds one line at least");
+      return finish();
+    }
+    int line = 1;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+      const std::size_t lf = utf8.find('\n', at);
+      std::string_view content = utf8.substr(at, lf == std::string_view::npos ? lf : lf - at);
+      if (lf != std::string_view::npos && !content.empty() && content.back() == '\r') {
+        content.remove_suffix(1);  // a CR LF line end
+      }
+      convert_line(line, content);
+      if (lf == std::string_view::npos) {
+        warning(line, static_cast<int>(count_columns(content)) + 1,
+                "the last line has no line end; the image ends it as every other line");
+      }
+      at = lf == std::string_view::npos ? utf8.size() : lf + 1;
+      ++line;
+    }
+    check_limits();
+    return finish();
+  }
+
+ private:
+  static std::size_t count_columns(std::string_view content) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < content.size();) {
+      if (!decode(content, i)) ++i;
+      ++columns;
+    }
+    return columns;
+  }
+
+  void error(int line, int column, std::string message) {
+    result_.findings.push_back({Severity::kError, line, column, std::move(message)});
+  }
+  void warning(int line, int column, std::string message) {
+    result_.findings.push_back({Severity::kWarning, line, column, std::move(message)});
+  }
+
+  // One line as written, without its line end: each character becomes one byte, so a byte's
+  // offset in the line is its column less one.
+  void convert_line(int line, std::string_view content) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(content.size());
+    for (std::size_t i = 0; i < content.size();) {
+      const int column = static_cast<int>(bytes.size()) + 1;
+      const std::size_t from = i;
+      std::uint8_t byte = '?';  // keeps the columns of what follows when a character fails
+      if (content[i] == '\r') {
+        error(line, column, "a CR that ends no line; lines end in LF or CR LF");
+        ++i;
+      } else if (const auto c = decode(content, i)) {
+        const auto as_written = content.substr(from, i - from);
+        if (const auto mapped = to_cp437_(*c); !mapped) {
+          error(line, column,
+                "character " + name_character(*c, as_written) + " is not in code page 437");
+        } else if (*mapped == '\r' || *mapped == '\n') {
+          // Code page 437 draws these bytes as glyphs, but in the image they end lines.
+          error(line, column,
+                "character " + name_character(*c, as_written) + " is code page 437 byte 0x" +
+                    hex(*mapped, 2) + ", the " + (*mapped == '\r' ? "CR" : "LF") +
+                    " that structures lines in the image; no document can show it");
+        } else {
+          byte = *mapped;
+        }
+      } else {
+        error(line, column,
+              "malformed UTF-8 at byte 0x" + hex(static_cast<unsigned char>(content[i]), 2));
+        ++i;
+      }
+      bytes.push_back(byte);
+    }
+    scan_line(line, bytes);
+    text_.insert(text_.end(), bytes.begin(), bytes.end());
+    text_.push_back('\r');
+    text_.push_back('\n');
+    ++result_.figures.lines;
+    if (!first_over_limit_ && text_.size() + 2 * (result_.figures.lines + 1) > kMaxTextAndTable)
+      first_over_limit_ = line;
+  }
+
+  // The line's markup, as the renderer will read it.
+  void scan_line(int line, std::span<const std::uint8_t> bytes) {
+    int cells = 0;
+    int first_hidden_column = 0;
+    bool hides_text = false;  // blanks past the edge are no loss
+    for (std::size_t p = 0;;) {
+      const auto step = scan_markup(bytes, p, attribute_);
+      const int column = static_cast<int>(p) + 1;
+      switch (step.kind) {
+        case MarkupKind::kLineEnd:
+          if (hides_text) {
+            warning(line, first_hidden_column,
+                    "the line is wider than the " + std::to_string(kVisibleCells) +
+                        " cells a row shows; from here on it shows only after a sideways move");
+          }
+          return;
+        case MarkupKind::kCell:
+          if (++cells == kVisibleCells + 1) first_hidden_column = column;
+          hides_text |= cells > kVisibleCells && step.glyph != ' ';
+          if (step.source == CellSource::kLoneTilde) {
+            warning(line, column,
+                    "'~' starts no markup and shows as itself; write '~~' for a tilde");
+          }
+          break;
+        case MarkupKind::kColourCode:
+          colour_code(line, column, step.attribute, cells);
+          break;
+        case MarkupKind::kLabelMarker:
+          label_marker(line, column, step.glyph);
+          break;
+        case MarkupKind::kDroppedTilde:
+          warning(line, column,
+                  "'~' before a single hexadecimal digit vanishes and the digit shows; a colour "
+                  "code has two digits, and '~~' writes a tilde");
+          break;
+      }
+      attribute_ = step.attribute;
+      p = step.next;
+    }
+  }
+
+  void colour_code(int line, int column, std::uint8_t attribute, int cells_before) {
+    ++result_.figures.colour_codes;
+    const std::string code = "'~" + hex(attribute, 2) + "'";
+    if (cells_before >= kVisibleCells) {
+      warning(line, column,
+              "colour code " + code + " lies past the " + std::to_string(kVisibleCells) +
+                  " cells a row shows; it takes effect only after a sideways move");
+    }
+    if ((attribute & 0x0F) == (attribute >> 4 & 0x07)) {
+      warning(
+          line, column,
+          "colour code " + code + " draws text in the colour of its background: it is invisible");
+    }
+  }
+
+  void label_marker(int line, int column, std::uint8_t label) {
+    if (label == '\r') {
+      warning(line, column, "label marker '~#' has no label character before the line's end");
+      return;
+    }
+    result_.figures.labels += static_cast<char>(label);
+    const std::string marker = "label marker for " + name_byte(label);
+    if (label < '0' || label > '9') {
+      warning(line, column,
+              marker + ": no key reaches it (F1 to F9 reach labels 1 to 9, F10 reaches 0)");
+    } else if (const int first = label_lines_[label]; first != 0) {
+      warning(line, column,
+              "a second " + marker + " (the first is on line " + std::to_string(first) +
+                  "): its key reaches each in turn, from the view onwards");
+    } else {
+      label_lines_[label] = line;
+    }
+    if (column > 1 && label >= '0' && label <= '9') {
+      warning(line, column,
+              marker + " is not at the line's start: its key shows the line moved sideways by " +
+                  std::to_string(column - 1) + " columns");
+    }
+  }
+
+  // The size limit also keeps the entry count positive as a signed 16-bit number: a line
+  // takes four bytes of text and table at least, so no text within it has 32767 lines.
+  void check_limits() {
+    const int lines = result_.figures.lines;
+    const std::size_t needed = text_.size() + 2 * static_cast<std::size_t>(lines + 1);
+    if (first_over_limit_) {
+      error(first_over_limit_, 1,
+            "the text passes the image's limit here: text and line table need " +
+                std::to_string(needed) + " bytes of the " + std::to_string(kMaxTextAndTable) +
+                " that 16-bit positions reach, " + std::to_string(needed - kMaxTextAndTable) +
+                " over; shorten or split the document");
+    }
+    if (lines >= 10000) {
+      warning(10000, 1,
+              "lines from 10000 on show only the last four digits of their number and cannot be "
+              "reached by go to line, which takes four digits");
+    }
+  }
+
+  BuiltDocument finish() {
+    result_.figures.text_bytes = text_.size();
+    if (!result_.has_errors()) {
+      try {
+        result_.image = build_image(text_);
+      } catch (const BuildError& e) {
+        // The checks above leave nothing for the image builder to refuse; should they ever
+        // miss a case, it is still an error and never a broken image.
+        error(e.line(), e.column(), e.what());
+      }
+    }
+    return std::move(result_);
+  }
+
+  const CharMapper& to_cp437_;
+  BuiltDocument result_;
+  std::vector<std::uint8_t> text_;
+  std::uint8_t attribute_ = 0x07;
+  int first_over_limit_ = 0;
+  int label_lines_[256] = {};
+};
+
+}  // namespace
+
+bool BuiltDocument::has_errors() const {
+  for (const auto& f : findings)
+    if (f.severity == Severity::kError) return true;
+  return false;
+}
+
+BuiltDocument build_document(std::string_view utf8, const CharMapper& to_cp437) {
+  return Builder(to_cp437).run(utf8);
+}
+
+}  // namespace document
