@@ -2,4 +2,6 @@
 #include "programs/images.h"
 #include "programs/support/run_program.h"
 
-int main() { return programs::run_program(programs::catalog_image()); }
+int main(int argc, char** argv) {
+  return programs::run_program(argc, argv, {"the product catalogue", programs::catalog_image()});
+}

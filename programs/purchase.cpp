@@ -2,4 +2,6 @@
 #include "programs/images.h"
 #include "programs/support/run_program.h"
 
-int main() { return programs::run_program(programs::purchase_image()); }
+int main(int argc, char** argv) {
+  return programs::run_program(argc, argv, {"the order form", programs::purchase_image()});
+}

@@ -1,5 +1,5 @@
-// The programs' shared main: checks for a terminal, builds the console and services, runs the
-// viewer.
+// The programs' shared main: answers the command line, checks for a terminal, builds the console
+// and services, runs the viewer.
 #include "programs/support/run_program.h"
 
 #include <unistd.h>
@@ -9,23 +9,72 @@
 #include <exception>
 
 #include "devices/device_file_service.h"
-#include "terminal/terminal_console.h"
 #include "document/image.h"
+#include "programs/support/command_line.h"
+#include "terminal/terminal_console.h"
 #include "viewer/command_loop.h"
 #include "viewer/state.h"
 
 namespace programs {
 
-int run_program(std::span<const std::uint8_t> image) {
-  const char* const name = program_invocation_short_name;
+std::string viewer_help(std::string_view name, std::string_view document) {
+  std::string help = "Shows " + std::string(document) + R"( built into this program. It draws an
+80 x 25 colour text screen on the terminal of standard input and output, which
+must be at least 80 x 24.
+
+Keys:
+  Up, Down      scroll one line
+  PgUp, PgDn    22 lines back or on
+  Home, End     first page, last page
+  Left, Right   20 columns sideways
+  F1 ... F10    jump to the section with that label
+  N             go to a line by its number
+  F, C          find a text (letters in either case), continue to the next line
+  T             print the document to LPT1, LPT2, LPT3, PRN or a file
+  Esc           quit; in a prompt, cancel it
+In a prompt: Left, Right, Home or End (erase the field), Ins (insert or
+overwrite), Delete, Backspace, Enter.
+
+Environment:
+  TERM          the terminal's type, looked up in the terminfo database
+  COLORTERM     truecolor or 24bit: the exact VGA palette
+  NO_COLOR      set and not empty: no colours; attributes show as reverse
+                video, bold and blink
+  LC_ALL, LC_CTYPE, LANG
+                a UTF-8 locale shows the code page 437 glyphs as Unicode,
+                any other ASCII look-alikes
+  LPT1, LPT2, LPT3
+                the print queue that name prints to (PRN is LPT1); unset: the
+                default destination
+
+Options:
+  --help        show this help and exit
+  --version     show the version and exit
+
+See the manual page )" +
+                     std::string(name) + "(1).\n";
+  return help;
+}
+
+int run_program(int argc, const char* const* argv, const ViewerProgram& program) {
+  const std::string name = printable(program_invocation_short_name);
+  const std::string help = viewer_help(name, program.document);
+  const ProgramText text{name, "[--help | --version]", help};
+  const CommandLine line =
+      parse_command_line(std::span(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0));
+  if (const int status = answer_command_line(line, text, stdout, stderr); status >= 0)
+    return status;
+  if (!line.operands.empty())
+    return usage_error(text, "unexpected argument '" + printable(line.operands.front()) + "'",
+                       stderr);
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name);
+    std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
     return 1;
   }
   try {
-    const document::Image document(image);
+    const document::Image document(program.image);
     terminal::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO,
-                                      terminal::terminal_modes_from_environment());
+                                       terminal::terminal_modes_from_environment());
     // Printing to the terminal itself overwrites the screen behind the console's back.
     devices::DeviceFileService files([&terminal] { terminal.repaint_all(); });
     viewer::State state(document, terminal, files);
@@ -38,7 +87,7 @@ int run_program(std::span<const std::uint8_t> image) {
     return 0;
   } catch (const std::exception& e) {
     // The console's destructor has handed the terminal back by now.
-    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
     return 1;
   }
 }

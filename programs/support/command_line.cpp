@@ -1,0 +1,166 @@
+// The shared command-line parser and the help, version and usage-error answers.
+#include "programs/support/command_line.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "generated/version.h"
+
+namespace programs {
+namespace {
+
+// Length of the UTF-8 sequence at s[i] when it is well formed and encodes a character that a
+// terminal shows (not a C1 control), else 0.
+std::size_t printable_sequence(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned lead = byte(i);
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  if (overlong || surrogate || code > 0x10FFFF || code < 0xA0) return 0;
+  return length;
+}
+
+std::string quoted(std::string_view argument) { return "'" + printable(argument) + "'"; }
+
+std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
+
+// Writes everything and flushes; false when any of it did not reach the file.
+bool write_all(std::FILE* out, std::string_view text) {
+  const bool wrote = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fflush(out) == 0 && wrote && std::ferror(out) == 0;
+}
+
+}  // namespace
+
+std::string printable(std::string_view argument) {
+  std::string out;
+  for (std::size_t i = 0; i < argument.size();) {
+    const auto b = static_cast<unsigned char>(argument[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+      ++i;
+    } else if (const std::size_t n = printable_sequence(argument, i); n != 0) {
+      out.append(argument.substr(i, n));
+      i += n;
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+      ++i;
+    }
+  }
+  return out;
+}
+
+CommandLine parse_command_line(std::span<const char* const> arguments,
+                               std::span<const OptionSpec> options) {
+  CommandLine line;
+  const auto fail = [&line](std::string problem) {
+    line.ask = CommandLine::Ask::kUsageError;
+    line.problem = std::move(problem);
+    return line;
+  };
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view arg = arguments[i];
+    if (options_ended || arg == "-" || !arg.starts_with('-')) {
+      line.operands.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--help") {
+      line.ask = CommandLine::Ask::kHelp;
+      return line;
+    } else if (arg == "--version") {
+      line.ask = CommandLine::Ask::kVersion;
+      return line;
+    } else {
+      const OptionSpec* spec = nullptr;
+      std::string_view attached;  // "-oname": the value joined to its option
+      for (const auto& o : options) {
+        if (arg == o.name) {
+          spec = &o;
+        } else if (o.takes_value && !o.name.starts_with("--") && arg.starts_with(o.name)) {
+          spec = &o;
+          attached = arg.substr(o.name.size());
+        }
+      }
+      if (spec == nullptr) return fail("unknown option " + quoted(arg));
+      const std::string name(spec->name);
+      if (line.values.contains(name)) return fail("option " + quoted(name) + " given twice");
+      if (!spec->takes_value) {
+        line.values[name] = "";
+      } else if (!attached.empty()) {
+        line.values[name] = attached;
+      } else if (i + 1 < arguments.size()) {
+        line.values[name] = arguments[++i];
+      } else {
+        return fail("option " + quoted(name) + " needs a value");
+      }
+    }
+  }
+  return line;
+}
+
+int usage_error(const ProgramText& text, std::string_view problem, std::FILE* err) {
+  const std::string message = std::string(text.name) + ": " + std::string(problem) +
+                              " (usage: " + std::string(text.name) + " " +
+                              std::string(first_line(text.synopsis)) + ")\n";
+  write_all(err, message);
+  return kUsageStatus;
+}
+
+int answer_command_line(const CommandLine& line, const ProgramText& text, std::FILE* out,
+                        std::FILE* err) {
+  std::string answer;
+  switch (line.ask) {
+    case CommandLine::Ask::kRun:
+      return -1;
+    case CommandLine::Ask::kUsageError:
+      return usage_error(text, line.problem, err);
+    case CommandLine::Ask::kHelp: {
+      // One line per form of the synopsis, the later ones under "or:".
+      std::string_view rest = text.synopsis;
+      for (std::string_view lead = "Usage: "; !rest.empty(); lead = "  or:  ") {
+        const auto form = first_line(rest);
+        answer += std::string(lead) + std::string(text.name) + " " + std::string(form) + "\n";
+        rest.remove_prefix(std::min(rest.size(), form.size() + 1));
+      }
+      answer += '\n';
+      answer += text.help;
+      break;
+    }
+    case CommandLine::Ask::kVersion:
+      answer = std::string(text.name) + " (" + std::string(generated::kProduct) + ") " +
+               std::string(generated::kVersion) + "\n";
+      break;
+  }
+  errno = 0;
+  if (!write_all(out, answer)) {
+    const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+    write_all(err, std::string(text.name) + ": write error" + reason + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace programs
