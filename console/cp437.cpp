@@ -1,6 +1,7 @@
 // The code page 437 tables: glyphs, the reverse mapping for texts, ASCII look-alikes.
 #include "console/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace console {
@@ -66,6 +67,32 @@ constexpr std::array<char, 256> kAscii = {
 char32_t glyph(std::uint8_t byte) { return kGlyphs[byte]; }
 
 char ascii_fallback(std::uint8_t byte) { return kAscii[byte]; }
+
+static_assert(std::ranges::all_of(kGlyphs, [](char32_t c) { return c < 0x10000; }),
+              "to_utf8 writes at most three bytes a glyph");
+
+std::string to_utf8(std::span<const std::uint8_t> text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (const std::uint8_t byte : text) {
+    if (byte == '\r' || byte == '\n') {
+      out.push_back(static_cast<char>(byte));
+      continue;
+    }
+    const char32_t c = kGlyphs[byte];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | c >> 12));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
 
 std::optional<std::uint8_t> from_unicode(char32_t c) {
   if (c < 0x20 || c == 0x7F) return std::nullopt;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 namespace console {
 
@@ -15,6 +17,10 @@ char32_t glyph(std::uint8_t byte);
 // variants above; nothing for characters code page 437 does not hold. Controls
 // U+0000..U+001F and U+007F are refused: in a text they are never meant as glyphs.
 std::optional<std::uint8_t> from_unicode(char32_t c);
+
+// A code page 437 text as UTF-8, for readers of Unicode text such as a print queue: every
+// byte as its glyph, except CR and LF, which stay the line ends they are.
+std::string to_utf8(std::span<const std::uint8_t> text);
 
 // An ASCII look-alike for terminals that cannot show UTF-8; always 0x20..0x7E.
 char ascii_fallback(std::uint8_t byte);

@@ -1,26 +1,42 @@
 // The file and device service on a POSIX system: files, printer names and NUL.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "console/file_service.h"
+#include "devices/write_cancel.h"
 
 namespace devices {
 
-// Plain names are files in the current folder; "LPT1".."LPT3" and "PRN" (any case,
-// optional trailing colon) are printers; "NUL" discards. Nothing here blocks forever.
-//
-// A printer is its port device (/dev/lp0../dev/lp2) when that opens, else the print
-// spooler (lp, else lpr, on PATH) fed on its standard input. Text for the spooler is
-// held until close and handed over as one job, so an abandoned print never leaves a
-// partial job queued; the spooler gets a few seconds to take it and is then killed.
-class DeviceFileService : public console::FileService {
- public:
+struct ServiceOptions {
+  // The title of every print job: the program's name.
+  std::string job_title{};
   // Called after a handle that turned out to be a terminal is closed: the screen
   // there is no longer what the console believes it shows.
-  explicit DeviceFileService(std::function<void()> on_terminal_written = {});
+  std::function<void()> on_terminal_written{};
+  // Lets Esc give up a write that waits; none: only the stall limit ends the wait.
+  WriteCancel* cancel = nullptr;
+  // A write that gets no byte through for this long is given up.
+  std::chrono::milliseconds stall_limit{5000};
+};
+
+// Names lose their trailing blanks, as DOS took them. Plain names are files in the
+// current folder; "LPT1".."LPT3" and "PRN" (any case, optional trailing colon) are
+// printers; "NUL" discards. Nothing here blocks for long: a write that stalls ends at
+// Esc or at the stall limit.
+//
+// LPTn prints to the spooler queue that the environment variable LPTn names (PRN is
+// LPT1); without it, to the port device /dev/lp0../dev/lp2 when that opens, else to the
+// spooler's default destination. Files and ports get the stored bytes; the spooler
+// gets the text as UTF-8 at close, as one job, so an abandoned print never leaves a
+// partial job queued, and runs to its end on its own.
+class DeviceFileService : public console::FileService {
+ public:
+  explicit DeviceFileService(ServiceOptions options = {});
   ~DeviceFileService() override;
   DeviceFileService(const DeviceFileService&) = delete;
   DeviceFileService& operator=(const DeviceFileService&) = delete;
@@ -34,8 +50,10 @@ class DeviceFileService : public console::FileService {
 
  private:
   Handle add(std::unique_ptr<Target> target);
+  std::unique_ptr<Target> printer_target(int number) const;
+  std::unique_ptr<Target> device_target(const std::string& name) const;
 
-  std::function<void()> on_terminal_written_;
+  ServiceOptions options_;
   std::map<Handle, std::unique_ptr<Target>> targets_;
 };
 

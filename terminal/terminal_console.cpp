@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "console/pc_keys.h"
+
 namespace terminal {
 namespace {
 
@@ -92,6 +94,11 @@ void TerminalConsole::repaint_all() { presenter_.repaint_all(); }
 
 console::Key TerminalConsole::read_key() {
   if (finished_) throw console::InputClosed();
+  if (!typed_ahead_.empty()) {
+    const console::Key key = typed_ahead_.front();
+    typed_ahead_.pop_front();
+    return key;
+  }
   for (;;) {
     take_signals();
     const KeyDecoder::Millis asked = now();
@@ -104,6 +111,39 @@ console::Key TerminalConsole::read_key() {
     std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
     if (deadline && *deadline <= asked) deadline.reset();
     wait_for_input(deadline);
+  }
+}
+
+bool TerminalConsole::take_escape() {
+  if (finished_) return true;
+  bool escape = false;
+  for (;;) {
+    while (input_waiting()) {
+      std::array<std::uint8_t, 4096> buffer;
+      const ssize_t n = read(in_fd_, buffer.data(), buffer.size());
+      if (n > 0) {
+        decoder_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)),
+                      now());
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        return true;  // hung up: read_key reports it when the viewer asks for a key
+      }
+    }
+    const KeyDecoder::Millis asked = now();
+    while (const auto key = decoder_.next(asked)) {
+      if (!escape && *key == console::kEscKey) {
+        escape = true;
+      } else {
+        typed_ahead_.push_back(*key);
+      }
+    }
+    // An ESC alone may still be the start of a sequence: wait out the decoder's short
+    // wait here, so that Esc counts at once and an arrow key stays an arrow key.
+    // A deadline next() has already seen pass needs input to settle, as in read_key.
+    const std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
+    if (escape || !deadline || *deadline <= asked) return escape;
+    pollfd in{in_fd_, POLLIN, 0};
+    poll(&in, 1,
+         static_cast<int>(std::max<KeyDecoder::Millis::rep>(0, (*deadline - now()).count())));
   }
 }
 

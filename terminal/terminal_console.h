@@ -4,6 +4,7 @@
 
 #include <termios.h>
 
+#include <deque>
 #include <optional>
 #include <string_view>
 
@@ -50,6 +51,14 @@ class TerminalConsole : public console::ScreenConsole {
   // Something else wrote to the terminal: paint all of it at the next frame.
   void repaint_all();
 
+  // For a wait elsewhere that Esc may end (a print that stalls): reads the input that has
+  // come into the console's own queue of keys and takes the first Esc out of it. True
+  // when there was one, or when the terminal hung up; the other keys stay queued, in
+  // order, for read_key. Draws nothing.
+  bool take_escape();
+  // The descriptor such a wait polls for input.
+  int input_fd() const { return in_fd_; }
+
   // Presents the last frame and hands the terminal back as it was, with the cursor
   // where the screen has it and the screen's contents left on it. Runs once; never
   // throws.
@@ -70,6 +79,7 @@ class TerminalConsole : public console::ScreenConsole {
   Presenter presenter_;
   KeyDecoder decoder_;
   std::optional<TerminalSignals> signals_;
+  std::deque<console::Key> typed_ahead_;  // keys take_escape read, before the decoder's
   bool finished_ = false;
 };
 

@@ -14,8 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,13 +59,67 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Polls `done` every few milliseconds for up to `limit`; whether it came true.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A child of ours leaves /proc only once it has been reaped: a zombie keeps its entry.
+bool reaped(pid_t pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
+
+// A keyboard stand-in: the test writes bytes into a pipe; an ESC byte is Esc, and every
+// byte taken in is remembered in order.
+class PipeCancel : public devices::WriteCancel {
+ public:
+  PipeCancel() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      read_end_ = ends[0];
+      write_end_ = ends[1];
+    }
+  }
+  ~PipeCancel() override {
+    ::close(read_end_);
+    ::close(write_end_);
+  }
+  PipeCancel(const PipeCancel&) = delete;
+  PipeCancel& operator=(const PipeCancel&) = delete;
+
+  void press(char byte) { ASSERT_EQ(::write(write_end_, &byte, 1), 1); }
+  int wait_fd() const override { return read_end_; }
+  bool escape_pressed() override {
+    char byte;
+    bool escape = false;
+    while (::read(read_end_, &byte, 1) == 1) {
+      taken += byte;
+      escape = escape || byte == '\x1b';
+    }
+    return escape;
+  }
+  std::string taken;
+
+ private:
+  int read_end_ = -1;
+  int write_end_ = -1;
+};
+
 // Runs each test in a fresh folder of its own as the current folder, with a second
 // folder beside it for stand-in programs; PATH and the old folder come back after.
 class DeviceFileServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_cwd_ = fs::current_path();
-    if (const char* path = std::getenv("PATH")) old_path_ = path;
+    // The queue variables of the user running the tests must not redirect a print.
+    for (const char* name : {"PATH", "LPT1", "LPT2", "LPT3"}) {
+      const char* value = std::getenv(name);
+      saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    for (const char* name : {"LPT1", "LPT2", "LPT3"}) unsetenv(name);
     std::string pattern = (fs::temp_directory_path() / "files-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -72,7 +129,13 @@ class DeviceFileServiceTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
-    if (old_path_) setenv("PATH", old_path_->c_str(), 1);
+    for (const auto& [name, value] : saved_env_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
     fs::permissions(root_ / "work", fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(root_);
   }
@@ -87,9 +150,10 @@ class DeviceFileServiceTest : public ::testing::Test {
   }
 
   // A stand-in spooler: a script called `name` in the bin folder, which alone is PATH.
+  // It notes its pid in ../spooler.pid first.
   void spooler(const std::string& name, const std::string& body) {
     const fs::path script = root_ / "bin" / name;
-    write_file(script, "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body + "\n");
+    write_file(script, "#!/bin/sh\nPATH=/usr/bin:/bin\necho $$ > ../spooler.pid\n" + body + "\n");
     fs::permissions(script, fs::perms::owner_all);
     setenv("PATH", (root_ / "bin").c_str(), 1);
   }
@@ -101,12 +165,24 @@ class DeviceFileServiceTest : public ::testing::Test {
     files_.close(*handle);
   }
 
+  // The stand-in's pid, once it has noted it.
+  pid_t spooler_pid() {
+    const fs::path file = root_ / "spooler.pid";
+    EXPECT_TRUE(eventually([&] { return read_file(file).ends_with("\n"); }, kSpoolerLimit))
+        << "the stand-in spooler did not start";
+    const std::string pid = read_file(file);
+    return pid.empty() ? -1 : std::stoi(pid);
+  }
+
+  // How long a stand-in spooler may take to do its job under a loaded machine.
+  static constexpr std::chrono::milliseconds kSpoolerLimit{10000};
+
   fs::path root_;
   DeviceFileService files_;
 
  private:
   fs::path old_cwd_;
-  std::optional<std::string> old_path_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
 TEST_F(DeviceFileServiceTest, CreateWritesExactlyTheBytesGiven) {
@@ -267,8 +343,114 @@ TEST_F(DeviceFileServiceTest, AFifoWhoseReaderLeftDoesNotEndTheProgram) {
   EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
+// A FIFO whose reader takes nothing: the write waits, and must end by itself.
+class StalledFifo {
+ public:
+  StalledFifo() {
+    EXPECT_EQ(mkfifo("pipe", 0666), 0);
+    reader_ = ::open("pipe", O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(reader_, 0);
+  }
+  ~StalledFifo() { ::close(reader_); }
+  StalledFifo(const StalledFifo&) = delete;
+  StalledFifo& operator=(const StalledFifo&) = delete;
+  // What has reached the reader so far.
+  std::size_t drain() {
+    std::size_t total = 0;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(reader_, chunk, sizeof chunk)) > 0) total += static_cast<std::size_t>(n);
+    return total;
+  }
+
+ private:
+  int reader_ = -1;
+};
+
+TEST_F(DeviceFileServiceTest, AWriteThatGetsNoByteThroughIsGivenUpAtTheStallLimit) {
+  using namespace std::chrono_literals;
+  DeviceFileService files({.stall_limit = 300ms});
+  StalledFifo fifo;
+  const auto handle = files.create("pipe");
+  ASSERT_TRUE(handle);
+  const std::string text = big_text(1 << 20);  // far more than the pipe holds
+  Clock::time_point start = Clock::now();
+  files.write(*handle, bytes_of(text));
+  const double took = seconds_since(start);
+  EXPECT_GE(took, 0.29);
+  EXPECT_LT(took, 3.0);
+  // Given up means given up: the rest of the text is not tried again.
+  start = Clock::now();
+  files.write(*handle, bytes_of(text));
+  EXPECT_LT(seconds_since(start), 0.2);
+  files.close(*handle);
+  const std::size_t arrived = fifo.drain();
+  EXPECT_GT(arrived, 0u);
+  EXPECT_LT(arrived, text.size());
+
+  const auto after = files.create("after");
+  ASSERT_TRUE(after);
+  files.write(*after, bytes_of("still works"));
+  files.close(*after);
+  EXPECT_EQ(read_file("after"), "still works");
+}
+
+// The limit is on a wait without progress, not on the whole write.
+TEST_F(DeviceFileServiceTest, ASlowReaderThatKeepsTakingGetsEveryByte) {
+  using namespace std::chrono_literals;
+  DeviceFileService files({.stall_limit = 200ms});
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  const auto handle = files.create("pipe");
+  ASSERT_TRUE(handle);
+  std::string received;
+  std::thread drain([&] {
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(reader, chunk, sizeof chunk)) > 0) {
+      received.append(chunk, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  const std::string text = big_text(256 << 10);
+  const Clock::time_point start = Clock::now();
+  files.write(*handle, bytes_of(text));
+  const double took = seconds_since(start);
+  files.close(*handle);
+  drain.join();
+  ::close(reader);
+  EXPECT_GT(took, 0.2) << "the reader was not slow enough to show anything";
+  EXPECT_EQ(received.size(), text.size());
+  EXPECT_TRUE(received == text);
+}
+
+TEST_F(DeviceFileServiceTest, EscGivesUpAStalledWriteAndOtherKeysDoNot) {
+  using namespace std::chrono_literals;
+  PipeCancel keyboard;
+  DeviceFileService files({.cancel = &keyboard, .stall_limit = 60s});
+  StalledFifo fifo;
+  const auto handle = files.create("pipe");
+  ASSERT_TRUE(handle);
+  std::thread user([&] {
+    std::this_thread::sleep_for(200ms);
+    keyboard.press('x');
+    std::this_thread::sleep_for(200ms);
+    keyboard.press('\x1b');
+  });
+  const Clock::time_point start = Clock::now();
+  files.write(*handle, bytes_of(big_text(1 << 20)));
+  const double took = seconds_since(start);
+  user.join();
+  files.close(*handle);
+  EXPECT_GE(took, 0.39) << "given up before the Esc";
+  EXPECT_LT(took, 5.0);
+  EXPECT_EQ(keyboard.taken, "x\x1b");
+}
+
 TEST_F(DeviceFileServiceTest, NulTakesEverythingAndLeavesNoFile) {
-  for (const std::string name : {"NUL", "nul", "Nul:"}) {
+  for (const std::string name : {"NUL", "nul", "Nul:", "NUL  "}) {
     SCOPED_TRACE(name);
     print(name, "discarded");
     const auto opened = files_.open(name);
@@ -278,12 +460,18 @@ TEST_F(DeviceFileServiceTest, NulTakesEverythingAndLeavesNoFile) {
   EXPECT_TRUE(folder().empty());
 }
 
-TEST_F(DeviceFileServiceTest, APrinterWithNoPortAndNoSpoolerFailsAndMakesNoFile) {
+bool has_printer_port() {
   for (int port = 0; port < 3; ++port) {
-    if (fs::exists("/dev/lp" + std::to_string(port))) GTEST_SKIP() << "this machine has a port";
+    if (fs::exists("/dev/lp" + std::to_string(port))) return true;
   }
+  return false;
+}
+
+TEST_F(DeviceFileServiceTest, APrinterWithNoPortAndNoSpoolerFailsAndMakesNoFile) {
+  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
   setenv("PATH", (root_ / "bin").c_str(), 1);  // an empty folder: no lp, no lpr
-  for (const std::string name : {"LPT1", "lpt1", "LpT2:", "LPT3", "PRN", "prn:"}) {
+  setenv("LPT2", "office-laser", 1);
+  for (const std::string name : {"LPT1", "lpt1", "LpT2:", "LPT3", "PRN", "prn:", "LPT1  "}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(files_.create(name));
     EXPECT_FALSE(files_.open(name));
@@ -291,76 +479,152 @@ TEST_F(DeviceFileServiceTest, APrinterWithNoPortAndNoSpoolerFailsAndMakesNoFile)
   EXPECT_TRUE(folder().empty());
 }
 
-TEST_F(DeviceFileServiceTest, PrinterNamesGoToTheSpoolerWholeAtClose) {
-  spooler("lp", "echo \"request id is $#\"; echo noise >&2; cat > spooled");
-  const std::string text = all_bytes();
-  for (const std::string name : {"LPT1", "lpt1:", "LpT2", "LPT3:", "PRN", "pRn:"}) {
+// The spooler reads Unicode text: every code page 437 character as its glyph in UTF-8,
+// the line ends as stored. Nothing reaches it before close, and nothing it says reaches
+// the viewer's terminal.
+TEST_F(DeviceFileServiceTest, PrinterNamesReachTheSpoolerAsOneUtf8JobAtClose) {
+  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
+  spooler("lp",
+          "echo \"request id is $#\"; echo noise >&2; cat > spooled.part; mv spooled.part spooled");
+  const std::string text = "~07 Caf\x82 \x01\r\n\xC9\xCD\xBB ~#1~~$ \xB0\xDB\r\n";
+  const std::string expected = "~07 Caf\u00e9 \u263a\r\n\u2554\u2550\u2557 ~#1~~$ \u2591\u2588\r\n";
+
+  std::fflush(nullptr);
+  const int saved_out = dup(1);
+  const int saved_err = dup(2);
+  const int capture = ::open("../captured", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  dup2(capture, 1);
+  dup2(capture, 2);
+  for (const std::string name :
+       {"LPT1", "lpt1:", "LpT2", "LPT3:", "PRN", "pRn:", "LPT1 ", "prn: "}) {
     SCOPED_TRACE(name);
     fs::remove("spooled");
     const auto handle = files_.create(name);
     ASSERT_TRUE(handle);
-    files_.write(*handle, bytes_of(text.substr(0, 100)));
-    files_.write(*handle, bytes_of(text.substr(100)));
+    files_.write(*handle, bytes_of(text.substr(0, 9)));
+    files_.write(*handle, bytes_of(text.substr(9)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(fs::exists("spooled")) << "spooled before close";
-
-    // The spooler's own messages must not reach the viewer's terminal.
-    std::fflush(nullptr);
-    const int saved_out = dup(1);
-    const int saved_err = dup(2);
-    const int capture = ::open("../captured", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(capture, 1);
-    dup2(capture, 2);
     files_.close(*handle);
-    dup2(saved_out, 1);
-    dup2(saved_err, 2);
-    for (const int fd : {saved_out, saved_err, capture}) ::close(fd);
-
-    EXPECT_EQ(read_file("spooled"), text);
-    EXPECT_EQ(read_file(root_ / "captured"), "");
+    ASSERT_TRUE(eventually([] { return fs::exists("spooled"); }, kSpoolerLimit));
+    EXPECT_EQ(read_file("spooled"), expected);
   }
-  EXPECT_EQ(folder(), std::set<std::string>{"spooled"});
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  for (const int fd : {saved_out, saved_err, capture}) ::close(fd);
+  EXPECT_EQ(read_file(root_ / "captured"), "");
+  EXPECT_EQ(folder(), (std::set<std::string>{"spooled"}));
 }
 
-TEST_F(DeviceFileServiceTest, TheSpoolerIsLpElseLpr) {
-  spooler("lpr", "cat > by-lpr");
-  print("LPT1", "first");
-  spooler("lp", "cat > by-lp");
-  print("LPT1", "second");
-  EXPECT_EQ(read_file("by-lpr"), "first");
-  EXPECT_EQ(read_file("by-lp"), "second");
+// What a printer name makes of the spooler's command line: lp, else lpr; the queue from
+// the variable of the same name; the job titled with the program's name. The name goes
+// to the spooler as one argument, never through a shell.
+TEST_F(DeviceFileServiceTest, APrinterNamesItsQueueAndTitlesTheJob) {
+  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
+  struct Case {
+    const char* programs;  // stand-ins present: "lp", "lpr" or both
+    const char* variable;  // set to `queue`, or none
+    const char* queue;
+    const char* name;
+    const char* arguments;  // what the spooler got, one argument a line
+  };
+  const Case cases[] = {
+      {"lp", nullptr, "", "LPT1", "lp\n-t\npurchase\n"},
+      {"lp", "LPT2", "office-laser", "lpt2", "lp\n-t\npurchase\n-d\noffice-laser\n"},
+      {"lp", "LPT2", "office-laser", "LPT1", "lp\n-t\npurchase\n"},
+      {"lp", "LPT1", "front desk", "PRN:", "lp\n-t\npurchase\n-d\nfront desk\n"},
+      {"lp", "LPT3", "x; touch injected", "LPT3 ", "lp\n-t\npurchase\n-d\nx; touch injected\n"},
+      {"lp", "LPT1", "", "LPT1", "lp\n-t\npurchase\n"},
+      {"lpr", "LPT2", "office-laser", "LPT2", "lpr\n-T\npurchase\n-P\noffice-laser\n"},
+      {"lpr", nullptr, "", "PRN", "lpr\n-T\npurchase\n"},
+      {"lp lpr", nullptr, "", "LPT1", "lp\n-t\npurchase\n"},
+  };
+  DeviceFileService files({.job_title = "purchase"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.programs) + " " + (c.variable ? c.variable : "-") + "=" + c.queue +
+                 " " + c.name);
+    for (const char* name : {"LPT1", "LPT2", "LPT3"}) unsetenv(name);
+    if (c.variable) setenv(c.variable, c.queue, 1);
+    for (const auto& entry : fs::directory_iterator(root_ / "bin")) fs::remove(entry.path());
+    fs::remove("arguments");
+    std::istringstream programs(c.programs);
+    for (std::string program; programs >> program;) {
+      spooler(program,
+              "printf '%s\\n' \"$(basename \"$0\")\" \"$@\" > arguments.part; cat > /dev/null; "
+              "mv arguments.part arguments");
+    }
+    const auto handle = files.create(c.name);
+    ASSERT_TRUE(handle);
+    files.write(*handle, bytes_of("text"));
+    files.close(*handle);
+    ASSERT_TRUE(eventually([] { return fs::exists("arguments"); }, kSpoolerLimit));
+    EXPECT_EQ(read_file("arguments"), c.arguments);
+  }
+  EXPECT_FALSE(fs::exists("injected"));
 }
 
 TEST_F(DeviceFileServiceTest, NamesLikePrintersAreFiles) {
   setenv("PATH", (root_ / "bin").c_str(), 1);
   const std::vector<std::string> names = {"LPT4",  "LPT",     "LPT1::", "xLPT1",
-                                          "LPT1 ", "PRN.txt", "NUL0"};
+                                          " LPT1", "PRN.txt", "NUL0"};
   for (const std::string& name : names) print(name, name);
   for (const std::string& name : names) EXPECT_EQ(read_file(name), name);
 }
 
-TEST_F(DeviceFileServiceTest, ASpoolerThatExitsWithoutReadingDoesNotEndTheProgram) {
-  spooler("lp", "exit 1");
-  const Clock::time_point start = Clock::now();
-  print("LPT1", big_text(1 << 20));
-  EXPECT_LT(seconds_since(start), 3.0);
+TEST_F(DeviceFileServiceTest, TrailingBlanksAreNotPartOfAFileName) {
+  print("notes  ", "first text");
+  const auto handle = files_.open("notes ");
+  ASSERT_TRUE(handle);
+  files_.write(*handle, bytes_of("FIRST"));
+  files_.close(*handle);
+  EXPECT_EQ(folder(), std::set<std::string>{"notes"});
+  EXPECT_EQ(read_file("notes"), "FIRST text");
 }
 
-// A spooler that neither reads nor ends is killed after a few seconds, so the viewer
-// comes back even when the text is larger than the pipe holds.
-TEST_F(DeviceFileServiceTest, AHungSpoolerIsKilled) {
-  spooler("lp", "echo $$ > ../spooler.pid; exec sleep 60");
+// The spooler takes its time and the viewer does not wait: the text waits in the pipe
+// and behind it, and the spooler, left to run, gets all of it and is reaped.
+TEST_F(DeviceFileServiceTest, ASlowSpoolerGetsTheWholeJobAndIsReaped) {
+  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
+  spooler("lp", "sleep 2; cat > spooled.part; mv spooled.part spooled");
+  const std::string text = big_text(1 << 20);  // more than a pipe holds
+  const Clock::time_point start = Clock::now();
+  print("LPT1", text);
+  EXPECT_LT(seconds_since(start), 1.0);
+  const pid_t pid = spooler_pid();
+  ASSERT_TRUE(eventually([] { return fs::exists("spooled"); }, kSpoolerLimit));
+  EXPECT_GT(seconds_since(start), 2.0);
+  EXPECT_TRUE(read_file("spooled") == text);
+  EXPECT_TRUE(eventually([&] { return reaped(pid); }, kSpoolerLimit)) << "a zombie is left";
+}
+
+// A spooler that neither reads nor ends is never killed; once it goes, it is reaped.
+TEST_F(DeviceFileServiceTest, ASpoolerThatHangsIsLeftToItselfAndReapedWhenItEnds) {
+  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
+  spooler("lp", "exec sleep 60");
   const Clock::time_point start = Clock::now();
   print("LPT1", big_text(4 << 20));
-  const double took = seconds_since(start);
-  EXPECT_GT(took, 1.0) << "the stand-in did not hang";
-  EXPECT_LT(took, 8.0);
-  const pid_t pid = std::stoi(read_file(root_ / "spooler.pid"));
-  EXPECT_EQ(::kill(pid, 0), -1) << "the spooler still runs";
+  EXPECT_LT(seconds_since(start), 1.0);
+  const pid_t pid = spooler_pid();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(::kill(pid, 0), 0) << "the spooler was killed";
+  ::kill(pid, SIGTERM);  // as its user might
+  EXPECT_TRUE(eventually([&] { return reaped(pid); }, kSpoolerLimit)) << "a zombie is left";
+}
+
+TEST_F(DeviceFileServiceTest, ASpoolerThatExitsWithoutReadingDoesNotEndTheProgram) {
+  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
+  spooler("lp", "exit 1");
+  print("LPT1", big_text(1 << 20));
+  const pid_t pid = spooler_pid();
+  EXPECT_TRUE(eventually([&] { return reaped(pid); }, kSpoolerLimit)) << "a zombie is left";
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 TEST_F(DeviceFileServiceTest, ClosingATerminalAsksForARepaint) {
   int repaints = 0;
-  DeviceFileService files([&] { ++repaints; });
+  DeviceFileService files({.on_terminal_written = [&] { ++repaints; }});
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);

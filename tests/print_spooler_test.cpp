@@ -103,31 +103,29 @@ bool accepts(const fs::path& socket_path) {
   return ok;
 }
 
-// A printer that takes any bytes and prints them as they come, as a printer on a
-// port does. The text filters of cups-filters take UTF-8 only and would refuse the
-// form's code page 437 characters, so the one filter is a copy of our own.
-constexpr const char* kPassThroughPpd = R"ppd(*PPD-Adobe: "4.3"
+// A text printer, as the text-only printers of cups-filters are: its one filter is the
+// real texttotext, which takes UTF-8 only, and the page options are set so that the text
+// comes out as it went in (no pages, no margins), which makes it easy to compare.
+constexpr const char* kTextPpd = R"ppd(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
 *LanguageVersion: English
 *LanguageEncoding: ISOLatin1
-*PCFileName: "PASSTHRU.PPD"
+*PCFileName: "TEXT.PPD"
 *Manufacturer: "Generic"
-*Product: "(Byte Printer)"
-*ModelName: "Generic Byte Printer"
-*ShortNickName: "Generic Byte Printer"
-*NickName: "Generic Byte Printer"
+*Product: "(Text Printer)"
+*ModelName: "Generic Text Printer"
+*ShortNickName: "Generic Text Printer"
+*NickName: "Generic Text Printer"
 *PSVersion: "(3010.000) 0"
 *LanguageLevel: "3"
 *ColorDevice: False
 *DefaultColorSpace: Gray
 *FileSystem: False
 *Throughput: "1"
-*LandscapeOrientation: Plus90
-*TTRasterizer: Type42
 *cupsVersion: 2.4
-*cupsFilter: "text/plain 0 passthrough"
-*cupsFilter: "application/octet-stream 0 passthrough"
+*cupsManualCopies: True
+*cupsFilter: "text/plain 0 texttotext"
 *OpenUI *PageSize: PickOne
 *OrderDependency: 10 AnySetup *PageSize
 *DefaultPageSize: A4
@@ -139,18 +137,28 @@ constexpr const char* kPassThroughPpd = R"ppd(*PPD-Adobe: "4.3"
 *PageRegion A4/A4: ""
 *CloseUI: *PageRegion
 *DefaultImageableArea: A4
-*ImageableArea A4/A4: "18 36 577 806"
+*ImageableArea A4/A4: "0 0 595 842"
 *DefaultPaperDimension: A4
 *PaperDimension A4/A4: "595 842"
+*OpenUI *PrinterEncoding: PickOne
+*OrderDependency: 10 AnySetup *PrinterEncoding
+*DefaultPrinterEncoding: UTF-8
+*PrinterEncoding UTF-8/UTF-8: ""
+*CloseUI: *PrinterEncoding
+*OpenUI *Pagination: Boolean
+*OrderDependency: 10 AnySetup *Pagination
+*DefaultPagination: False
+*Pagination False/Off: ""
+*CloseUI: *Pagination
 )ppd";
 
-// A filter gets the job file as its sixth argument, or the job on its input.
-constexpr const char* kPassThroughFilter =
-    "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n";
+// The queues, as the scheduler keeps them: written before it starts, so no lpadmin
+// (which needs the right to administer the scheduler) is needed.
+constexpr const char* kQueues[] = {"TXT", "office-laser"};
 
-// A scheduler of our own in a temporary folder, listening on a socket there, with a
-// default queue "TXT" that writes what it prints to the file `out` unchanged. The system's
-// scheduler and queues are never touched.
+// A scheduler of our own in a temporary folder, listening on a socket there, with two
+// text queues: "TXT", the default, and "office-laser", each printing into a file named
+// after it. The system's scheduler and queues are never touched.
 class PrintSpoolerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -160,10 +168,8 @@ class PrintSpoolerTest : public ::testing::Test {
       }
     }
     const auto cupsd = find_tool("cupsd");
-    lpadmin_ = find_tool("lpadmin");
     lpstat_ = find_tool("lpstat");
     ASSERT_TRUE(cupsd) << "cupsd not found" << kInstallHint;
-    ASSERT_TRUE(lpadmin_) << "lpadmin not found" << kInstallHint;
     ASSERT_TRUE(lpstat_) << "lpstat not found" << kInstallHint;
     ASSERT_TRUE(find_tool("lp") || find_tool("lpr")) << "neither lp nor lpr found" << kInstallHint;
     std::optional<fs::path> server_bin;
@@ -171,6 +177,8 @@ class PrintSpoolerTest : public ::testing::Test {
       if (fs::exists(fs::path(dir) / "daemon/cups-exec")) server_bin = dir;
     }
     ASSERT_TRUE(server_bin) << "the scheduler's cups-exec helper not found" << kInstallHint;
+    const fs::path text_filter = *server_bin / "filter/texttotext";
+    ASSERT_TRUE(fs::exists(text_filter)) << "the texttotext filter not found" << kInstallHint;
 
     std::string pattern = "/tmp/spooler-test-XXXXXX";  // short: socket paths are limited
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -178,21 +186,19 @@ class PrintSpoolerTest : public ::testing::Test {
     // Filters run as the spooler's own user, who must reach the filter folder.
     fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
-    for (const char* dir : {"spool", "cache", "state", "log", "tmp", "bin", "bin/filter"}) {
+    for (const char* dir : {"spool", "cache", "state", "log", "tmp", "bin", "bin/filter", "ppd"}) {
       fs::create_directory(root_ / dir);
     }
-    // The scheduler's programs, with our filter as the only one.
+    // The scheduler's programs, with the text filter as the only filter.
     for (const char* dir : {"daemon", "backend", "notifier"}) {
       fs::create_directory_symlink(*server_bin / dir, root_ / "bin" / dir);
     }
-    const fs::path filter = root_ / "bin/filter/passthrough";
-    std::ofstream(filter) << kPassThroughFilter;
-    fs::permissions(filter, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+    fs::create_symlink(text_filter, root_ / "bin/filter/texttotext");
     socket_ = root_ / "cups.sock";
+    // The job files are kept after printing, so the test can read what was spooled.
     std::ofstream(root_ / "cupsd.conf") << "Listen " << socket_.string() << "\n"
                                         << "LogLevel warn\nWebInterface No\nBrowsing No\n"
-                                        << "DefaultAuthType None\n"
+                                        << "DefaultAuthType None\nPreserveJobFiles Yes\n"
                                         << "<Location />\n  Order allow,deny\n  Allow all\n"
                                         << "</Location>\n";
     std::ofstream(root_ / "cups-files.conf")
@@ -202,11 +208,19 @@ class PrintSpoolerTest : public ::testing::Test {
         << (root_ / "tmp").string() << "\nErrorLog " << (root_ / "log/error_log").string()
         << "\nAccessLog " << (root_ / "log/access_log").string() << "\nPageLog "
         << (root_ / "log/page_log").string() << "\nFileDevice Yes\n";
-    std::ofstream(root_ / "bytes.ppd") << kPassThroughPpd;
+    std::ofstream printers(root_ / "printers.conf");
+    for (const std::string queue : kQueues) {
+      printers << (queue == kQueues[0] ? "<DefaultPrinter " : "<Printer ") << queue << ">\n"
+               << "DeviceURI file://" << (root_ / (queue + ".out")).string() << "\n"
+               << "State Idle\nAccepting Yes\nShared No\n"
+               << (queue == kQueues[0] ? "</DefaultPrinter>\n" : "</Printer>\n");
+      std::ofstream(root_ / "ppd" / (queue + ".ppd")) << kTextPpd;
+    }
+    printers.close();
 
     // lp and the tools find the scheduler through CUPS_SERVER; a user default queue
-    // or LPDEST/PRINTER from outside must not redirect the job.
-    for (const char* name : {"CUPS_SERVER", "LPDEST", "PRINTER", "HOME"}) {
+    // or LPDEST/PRINTER/LPTn from outside must not redirect the job.
+    for (const char* name : {"CUPS_SERVER", "LPDEST", "PRINTER", "HOME", "LPT1", "LPT2", "LPT3"}) {
       if (const char* value = std::getenv(name))
         saved_env_.emplace_back(name, value);
       else
@@ -214,8 +228,7 @@ class PrintSpoolerTest : public ::testing::Test {
     }
     setenv("CUPS_SERVER", socket_.c_str(), 1);
     setenv("HOME", root_.c_str(), 1);
-    unsetenv("LPDEST");
-    unsetenv("PRINTER");
+    for (const char* name : {"LPDEST", "PRINTER", "LPT1", "LPT2", "LPT3"}) unsetenv(name);
 
     scheduler_ = start({cupsd->string(), "-f", "-c", (root_ / "cupsd.conf").string(), "-s",
                         (root_ / "cups-files.conf").string()},
@@ -229,10 +242,6 @@ class PrintSpoolerTest : public ::testing::Test {
       ASSERT_LT(Clock::now(), deadline) << "cupsd does not listen on " << socket_;
       std::this_thread::sleep_for(20ms);
     }
-
-    run_ok({lpadmin_->string(), "-p", "TXT", "-v", "file://" + (root_ / "out").string(), "-E", "-P",
-            (root_ / "bytes.ppd").string()});
-    run_ok({lpadmin_->string(), "-d", "TXT"});
   }
 
   void TearDown() override {
@@ -257,51 +266,94 @@ class PrintSpoolerTest : public ::testing::Test {
     *status = exited.value_or(-1);
     return read_file(log);
   }
-  void run_ok(const std::vector<std::string>& args) {
+
+  // The completed jobs of a queue, one a line, as lpstat lists them.
+  std::string completed_jobs(const std::string& queue) {
     int status;
-    const std::string output = run(args, &status);
-    ASSERT_EQ(status, 0) << args[0] << " " << args[1] << ":\n"
-                         << output << read_file(root_ / "log/error_log");
+    return run({lpstat_->string(), "-W", "completed", "-o", queue}, &status);
   }
 
-  std::string completed_jobs() {
-    int status;
-    return run({lpstat_->string(), "-W", "completed", "-o", "TXT"}, &status);
+  // Waits until the queue has printed a job; what it printed.
+  std::string printed_on(const std::string& queue) {
+    const Clock::time_point deadline = Clock::now() + 20s;
+    std::string jobs = completed_jobs(queue);
+    while (jobs.find(queue + "-") == std::string::npos) {
+      if (Clock::now() >= deadline) {
+        ADD_FAILURE() << "no completed job on " << queue << "; lpstat says:\n"
+                      << jobs << read_file(root_ / "log/error_log");
+        return {};
+      }
+      std::this_thread::sleep_for(50ms);
+      jobs = completed_jobs(queue);
+    }
+    return read_file(root_ / (queue + ".out"));
   }
+
+  // The document of the first job, as the scheduler spooled it.
+  std::string spooled_document() { return read_file(root_ / "spool/d00001-001"); }
 
   fs::path root_;
   fs::path socket_;
-  std::optional<fs::path> lpadmin_;
   std::optional<fs::path> lpstat_;
   std::optional<pid_t> scheduler_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
-TEST_F(PrintSpoolerTest, TheOrderFormPrintsThroughLpt1) {
-  const document::Image form(programs::purchase_image());
-  const std::string text(form.text().begin(), form.text().end());
+// The form's own source, UTF-8 with LF line ends, is what a reader of the printout
+// should see: the stored text went to code page 437 and must come back to the same
+// characters, with the stored CR LF line ends.
+std::string source_with_crlf(const std::string& name) {
+  const std::string source = read_file(fs::path(TEST_SOURCE_DIR) / "../documents" / name);
+  std::string text;
+  for (const char c : source) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
 
-  devices::DeviceFileService files;
-  const auto handle = files.create("LPT1");
-  ASSERT_TRUE(handle) << "LPT1 did not reach the spooler";
+// The characters of a text in their order, blanks and line ends aside: the text
+// filter breaks lines longer than its page is wide.
+std::string characters(const std::string& text) {
+  std::string kept;
+  for (const char c : text) {
+    if (c != ' ' && c != '\r' && c != '\n') kept += c;
+  }
+  return kept;
+}
+
+void print_form(devices::DeviceFileService& files, const std::string& name) {
+  const document::Image form(programs::purchase_image());
+  const auto handle = files.create(name);
+  ASSERT_TRUE(handle) << name << " did not reach the spooler";
   files.write(*handle, form.text());
   files.close(*handle);
-  EXPECT_FALSE(fs::exists("LPT1")) << "a file was made instead of a print";
+  EXPECT_FALSE(fs::exists(name)) << "a file was made instead of a print";
+}
 
-  const Clock::time_point deadline = Clock::now() + 20s;
-  std::string jobs = completed_jobs();
-  while (jobs.find("TXT-") == std::string::npos || read_file(root_ / "out").empty()) {
-    ASSERT_LT(Clock::now(), deadline) << "no completed job; lpstat says:\n"
-                                      << jobs << read_file(root_ / "log/error_log");
-    std::this_thread::sleep_for(50ms);
-    jobs = completed_jobs();
-  }
+TEST_F(PrintSpoolerTest, TheOrderFormPrintsAsItsCharactersOnATextQueue) {
+  devices::DeviceFileService files({.job_title = "purchase"});
+  print_form(files, "LPT1");
+  const std::string printed = printed_on("TXT");
 
-  // The printer receives the stored text byte for byte: CR LF, markup and the
-  // code page 437 characters as they are.
-  const std::string printed = read_file(root_ / "out");
-  EXPECT_EQ(printed.size(), text.size());
-  EXPECT_TRUE(printed == text) << "printed:\n" << printed;
+  const std::string expected = source_with_crlf("purchase.txt");
+  EXPECT_EQ(spooled_document().size(), expected.size());
+  EXPECT_TRUE(spooled_document() == expected) << "spooled:\n" << spooled_document();
+  // The text filter printed it: it takes UTF-8 only, and prints nothing of a text that
+  // is not.
+  EXPECT_TRUE(characters(printed) == characters(expected)) << "printed:\n" << printed;
+  // The job is titled with the program's name.
+  EXPECT_NE(read_file(root_ / "log/page_log").find("purchase"), std::string::npos)
+      << read_file(root_ / "log/page_log");
+}
+
+TEST_F(PrintSpoolerTest, Lpt2PrintsOnTheQueueItsVariableNames) {
+  setenv("LPT2", "office-laser", 1);
+  devices::DeviceFileService files;
+  print_form(files, "lpt2 ");
+  EXPECT_TRUE(characters(printed_on("office-laser")) ==
+              characters(source_with_crlf("purchase.txt")));
+  EXPECT_EQ(completed_jobs("TXT").find("TXT-"), std::string::npos) << "the default queue printed";
 }
 
 }  // namespace

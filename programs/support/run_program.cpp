@@ -16,6 +16,20 @@
 #include "viewer/state.h"
 
 namespace programs {
+namespace {
+
+// Esc on the terminal gives up a print that stalls; the console keeps the other keys.
+class TerminalEscape : public devices::WriteCancel {
+ public:
+  explicit TerminalEscape(terminal::TerminalConsole& terminal) : terminal_(terminal) {}
+  int wait_fd() const override { return terminal_.input_fd(); }
+  bool escape_pressed() override { return terminal_.take_escape(); }
+
+ private:
+  terminal::TerminalConsole& terminal_;
+};
+
+}  // namespace
 
 std::string viewer_help(std::string_view name, std::string_view document) {
   std::string help = "Shows " + std::string(document) + R"( built into this program. It draws an
@@ -75,8 +89,13 @@ int run_program(int argc, const char* const* argv, const ViewerProgram& program)
     const document::Image document(program.image);
     terminal::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO,
                                        terminal::terminal_modes_from_environment());
-    // Printing to the terminal itself overwrites the screen behind the console's back.
-    devices::DeviceFileService files([&terminal] { terminal.repaint_all(); });
+    TerminalEscape escape(terminal);
+    devices::DeviceFileService files({
+        .job_title = name,
+        // Printing to the terminal itself overwrites the screen behind the console's back.
+        .on_terminal_written = [&terminal] { terminal.repaint_all(); },
+        .cancel = &escape,
+    });
     viewer::State state(document, terminal, files);
     try {
       viewer::run(state);
