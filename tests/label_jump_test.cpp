@@ -65,6 +65,8 @@ TEST(LabelJump, WrapAroundOrder) {
   EXPECT_EQ(after_f1(own, {0, 2}), (viewer::View{0, 10}));
   EXPECT_EQ(after_f1(own, {0, 10}), (viewer::View{1, 6}));
   EXPECT_EQ(after_f1("x ~#1\n", {0, 2}), (viewer::View{0, 2}));  // the only one: stays
+  // The only marker, before the offset of the top line: reached on coming round to it.
+  EXPECT_EQ(after_f1("x\nab~#1 x\nother\n", {1, 3}), (viewer::View{1, 2}));
   // An empty top line is skipped at once; the next line's marker at offset 0 wins.
   EXPECT_EQ(after_f1("\n~#1\n", {0, 0}), (viewer::View{1, 0}));
   // The top line with H + 1 bytes or fewer: nothing of it first.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,6 +242,65 @@ TEST(TerminalConsole, StopAndContinue) {
     child.term.send("t");
     EXPECT_EQ(child.reports.next(), "key 14 74") << job_control;
   }
+}
+
+// Reads one key, then waits until the next keys are there before it draws and asks for
+// them: they are typed ahead, and each one read draws a letter. Once they are read it
+// waits for a byte on `go` before it asks for the next key.
+int typed_ahead_body(int report, int go) {
+  terminal::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO,
+                                {terminal::GlyphMode::kUtf8, terminal::ColourMode::kAnsi16});
+  con.write_char('A', 0x1F, 1);
+  try {
+    con.read_key();
+    say(report, "first");
+    // All three keys' bytes waiting: from here on, nothing may be drawn until they are read.
+    for (int waited = 0, n = 0; ioctl(STDIN_FILENO, FIONREAD, &n) == 0 && n < 3; ++waited) {
+      if (waited == 3000) return 1;
+      usleep(1000);
+    }
+    for (const char letter : {'B', 'C', 'D'}) {
+      con.write_char(letter, 0x1F, 1);
+      con.set_cursor({0, con.get_cursor().column + 1});
+      con.read_key();
+    }
+    say(report, "read ahead");
+    char c;
+    if (read(go, &c, 1) != 1) return 1;
+    con.read_key();
+  } catch (const console::InputClosed&) {
+    return 7;
+  }
+  return 0;
+}
+
+// Keys typed ahead are all read before the screen is drawn: one frame for all of them,
+// however they came in (one key, then two in one write).
+TEST(TerminalConsole, TypedAheadKeysGiveOneFrame) {
+  Reports reports;
+  int go[2];
+  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+  pty::Launch how;
+  how.body = [report = reports.fd(), go = go[0]] { return typed_ahead_body(report, go); };
+  pty::PtySession term(how);
+  ASSERT_TRUE(term.output_shows("\x1b[?2026l"));
+  term.send("x");
+  ASSERT_EQ(reports.next(), "first");
+  const std::size_t mark = term.output().size();
+  term.send("y");
+  term.send("zw");
+  ASSERT_EQ(reports.next(), "read ahead");
+  ASSERT_TRUE(term.sync());
+  EXPECT_EQ(term.output().substr(mark).find("\x1b[?2026"), std::string::npos)
+      << "drawn while keys were waiting: " << term.output().substr(mark);
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  close(go[0]);
+  close(go[1]);
+  ASSERT_TRUE(term.output_shows("\x1b[?2026l", mark));
+  ASSERT_TRUE(term.sync());
+  const std::string frames = term.output().substr(mark);
+  EXPECT_EQ(frames.find("\x1b[?2026h"), frames.rfind("\x1b[?2026h")) << frames;
+  EXPECT_EQ(term.screen().row_text(0).substr(0, 4), "BCD ");
 }
 
 TEST(TerminalConsole, ResizeRepaintsForTheNewSize) {

@@ -108,6 +108,16 @@ TEST(TextSearch, HitAtOffsetZeroOfTheTopLineComesLast) {
   EXPECT_EQ(find(again, "key"), (View{0, 0}));
 }
 
+// The top line is the last one visited, whole: the only hit there, before the offset
+// (Find) or anywhere in it (Continue), is found on coming round to it.
+TEST(TextSearch, OnlyHitOnTheTopLineIsFoundAfterTheWrap) {
+  Engine e(Engine::image_of("x\nkey here\nx\n"));
+  e.state.view = {1, 4};
+  EXPECT_EQ(find(e, "key"), (View{1, 0}));
+  e.state.view = {1, 4};
+  EXPECT_EQ(continue_find(e), (View{1, 0}));
+}
+
 TEST(TextSearch, TopLineIsScannedPastTheOffset) {
   const std::string at50 = std::string(50, 'x') + "target";
   Engine past(Engine::image_of(at50 + "\nx\ntarget\n"));
