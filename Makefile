@@ -13,7 +13,7 @@ run: build
 
 test:
 	./scripts/test-deps.sh
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVIEWER_SANITIZE=ON -DVIEWER_WERROR=ON >/dev/null
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVIEWER_SANITIZE=ON -DVIEWER_WERROR=ON -DVIEWER_ALL_TESTS=ON >/dev/null
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 300
 
@@ -23,6 +23,6 @@ clean:
 # The output benchmark: bytes on the wire of both programs beside less -R (docs/benchmark.md).
 .PHONY: bench
 bench:
-	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVIEWER_ALL_TESTS=ON >/dev/null
 	cmake --build build/bench -j $(JOBS) --target output_bench
 	./build/bench/bench/output_bench
