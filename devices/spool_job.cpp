@@ -45,6 +45,11 @@ std::pair<pid_t, int> spawn(const std::vector<std::string>& args, int read_end) 
   posix_spawn_file_actions_adddup2(&setup.actions, read_end, STDIN_FILENO);
   posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+  // Nothing else of ours, nor what our own parent left open, reaches the spooler: it
+  // could be a terminal.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+#endif
   // The spooler starts as from a fresh shell: nothing blocked, SIGPIPE and the job
   // control signals at their defaults whatever the viewer does with them.
   sigset_t none;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -561,6 +562,39 @@ TEST_F(DeviceFileServiceTest, APrinterNamesItsQueueAndTitlesTheJob) {
     EXPECT_EQ(read_file("arguments"), c.arguments);
   }
   EXPECT_FALSE(fs::exists("injected"));
+}
+
+// The spooler can neither read the viewer's terminal nor draw on it: it leads a session
+// of its own (so it has no controlling terminal), reads the job from a pipe and writes to
+// /dev/null, and holds no other descriptor of ours.
+TEST_F(DeviceFileServiceTest, TheSpoolerHasThePipeAndNothingOfTheTerminal) {
+  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
+  spooler("lp", "exec sleep 30");
+  print("LPT1", "text");
+  const pid_t pid = spooler_pid();
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  ASSERT_TRUE(eventually([&] { return fs::read_symlink(proc / "exe").filename() == "sleep"; },
+                         kSpoolerLimit));
+
+  // /proc/PID/stat: "pid (name) state ppid pgrp session ..."
+  const std::string stat = read_file(proc / "stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string state;
+  pid_t parent = 0, group = 0, session = 0;
+  fields >> state >> parent >> group >> session;
+  EXPECT_EQ(session, pid) << "not in a session of its own";
+  EXPECT_EQ(group, pid);
+
+  std::map<int, std::string> open;
+  for (const auto& entry : fs::directory_iterator(proc / "fd")) {
+    open[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path()).string();
+  }
+  EXPECT_TRUE(open[0].starts_with("pipe:")) << open[0];
+  EXPECT_EQ(open[1], "/dev/null");
+  EXPECT_EQ(open[2], "/dev/null");
+  EXPECT_EQ(open.size(), 3u) << "the spooler holds descriptors beyond its own three";
+  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(eventually([&] { return reaped(pid); }, kSpoolerLimit)) << "a zombie is left";
 }
 
 TEST_F(DeviceFileServiceTest, NamesLikePrintersAreFiles) {
