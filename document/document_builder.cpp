@@ -1,6 +1,7 @@
 // The document builder: UTF-8 lines to code page 437, each finding placed, then the image.
 #include "document/document_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "document/image_builder.h"
@@ -259,6 +260,11 @@ class Builder {
   }
 
   BuiltDocument finish() {
+    // In the order of the text, whichever check found them.
+    std::stable_sort(result_.findings.begin(), result_.findings.end(),
+                     [](const Finding& a, const Finding& b) {
+                       return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     });
     result_.figures.text_bytes = text_.size();
     if (!result_.has_errors()) {
       try {

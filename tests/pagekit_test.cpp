@@ -1,0 +1,276 @@
+// The author's kit: the appended image and its loader, the check's lines, the verbs and
+// their usage, and a damaged built program.
+#include "kit/pagekit.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/temp_dir.h"
+#include "kit/appended_image.h"
+#include "kit/check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::vector<std::uint8_t> image_of(std::string_view text) {
+  auto built = kit::check(text);
+  EXPECT_FALSE(built.has_errors());
+  return built.image;
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Read in one call: a built program is megabytes, too many for a byte-wise iterator.
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+  std::vector<std::uint8_t> out(fs::file_size(path));
+  std::ifstream(path, std::ios::binary)
+      .read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  return out;
+}
+
+TEST(AppendedImage, LoadsWhatWasAppendedAndNamesEveryDamage) {
+  const auto stub = bytes(
+      "\x7f"
+      "ELF a stand-in for the viewer stub");
+  const auto image = image_of("one\n~#1two\n");
+  const auto program = kit::append_image(stub, image);
+  ASSERT_EQ(program.size(), stub.size() + image.size() + kit::kTrailerSize);
+  const auto found = kit::load_appended_image(program);
+  EXPECT_EQ(found.problem, "");
+  EXPECT_EQ(std::vector<std::uint8_t>(found.image.begin(), found.image.end()), image);
+  // The loader needs only the program's end.
+  EXPECT_EQ(kit::load_appended_image(std::span(program).last(image.size() + 16)).problem, "");
+
+  const auto broken_image = [&] {
+    auto b = image;
+    b[2] = 0;  // entry count 0, with a checksum that matches it
+    return kit::append_image(stub, b);
+  }();
+  const auto with = [&](std::size_t at, std::uint8_t value) {
+    auto p = program;
+    p[at] = value;
+    return p;
+  };
+  const std::size_t length_at = program.size() - 8;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"the stub alone", stub, "no document image is attached to this program"},
+      {"nothing", {}, "no document image is attached to this program"},
+      {"magic changed", with(program.size() - 16, 'Q'), "no document image is attached"},
+      {"length past the start", with(length_at + 3, 0x7F),
+       "the attached document image is cut short"},
+      {"an image byte changed", with(stub.size() + 7, 'X'), "damaged: checksum mismatch"},
+      {"checksum changed", with(program.size() - 1, 0), "damaged: checksum mismatch"},
+      {"image broken, checksum right", broken_image,
+       "damaged: it breaks its invariant \"entry count of 2 or more\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto got = kit::load_appended_image(c.bytes);
+    EXPECT_NE(got.problem.find(c.problem), std::string::npos) << got.problem;
+    EXPECT_TRUE(got.image.empty());
+  }
+}
+
+TEST(KitCheck, FindingAndSummaryLines) {
+  const auto built = kit::check("~#1 ok\n~#\xc3\xa9\ttab\n");
+  ASSERT_EQ(built.findings.size(), 2u);
+  EXPECT_EQ(kit::finding_line("doc.txt", built.findings[0]),
+            "doc.txt:2:1: warning: label marker for byte 0x82: no key reaches it (F1 to F9 reach "
+            "labels 1 to 9, F10 reaches 0)");
+  EXPECT_EQ(kit::finding_line("doc.txt", built.findings[1]),
+            "doc.txt:2:4: error: character U+0009 (a tab) is not in code page 437");
+  // A label byte that is not plain ASCII is shown by its value, never raw.
+  EXPECT_EQ(kit::summary_line("doc.txt", built.figures),
+            "doc.txt: 17 bytes, 2 lines, 0 colour codes, label markers 1 0x82");
+  EXPECT_EQ(kit::summary_line("a", kit::check("~07x\n").figures),
+            "a: 6 bytes, 1 line, 1 colour code, no label markers");
+}
+
+// pagekit run in-process, its standard output and error caught.
+struct KitRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+  int views = 0;  // times the viewer was started
+  std::vector<std::uint8_t> viewed;
+};
+
+const std::vector<std::uint8_t> kStub = bytes("#!stub\n");
+
+KitRun pagekit(std::vector<const char*> args) {
+  KitRun run;
+  char* out_text = nullptr;
+  char* err_text = nullptr;
+  std::size_t out_size = 0, err_size = 0;
+  std::FILE* out = open_memstream(&out_text, &out_size);
+  std::FILE* err = open_memstream(&err_text, &err_size);
+  const kit::KitTools tools{kStub, [&run](std::span<const std::uint8_t> image) {
+                              ++run.views;
+                              run.viewed.assign(image.begin(), image.end());
+                              return 0;
+                            }};
+  run.status = kit::run_pagekit(args, out, err, tools);
+  std::fclose(out);
+  std::fclose(err);
+  run.out.assign(out_text, out_size);
+  run.err.assign(err_text, err_size);
+  std::free(out_text);
+  std::free(err_text);
+  return run;
+}
+
+TEST(Pagekit, UsageErrorsAreOneLineWithStatusTwo) {
+  const std::vector<std::vector<const char*>> cases = {
+      {},
+      {"frob"},
+      {"--frob"},
+      {"check"},
+      {"view"},
+      {"view", "a", "b"},
+      {"build", "a"},
+      {"build", "-o", "p"},
+      {"build", "a", "b", "-o", "p"},
+      {"build", "a", "-o"},
+      {"check", "a", "-o", "p"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const char* a : args) shown += std::string(a) + ' ';
+    SCOPED_TRACE(shown);
+    const auto run = pagekit(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("pagekit: ")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find("usage: pagekit check FILE... | view FILE | build FILE -o PROGRAM"),
+              std::string::npos);
+  }
+  const auto help = pagekit({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(
+      help.out.starts_with("Usage: pagekit check FILE...\n"
+                           "  or:  pagekit view FILE\n"
+                           "  or:  pagekit build FILE -o PROGRAM\n"))
+      << help.out;
+  const auto version = pagekit({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("pagekit (")) << version.out;
+}
+
+TEST(Pagekit, CheckReportsEachFileAndFailsOnAnyError) {
+  e2e::TempDir dir;
+  const auto wide = (dir.path() / "wide.txt").string();
+  const auto bad = (dir.path() / "bad.txt").string();
+  const auto missing = (dir.path() / "missing.txt").string();
+  write_file(wide, std::string(81, 'w') + "\n~#1\n");
+  write_file(bad, "euro \xe2\x82\xac\n");
+
+  const auto only_wide = pagekit({"check", wide.c_str()});
+  EXPECT_EQ(only_wide.status, 0);  // warnings alone pass
+  EXPECT_EQ(only_wide.err, wide +
+                               ":1:81: warning: the line is wider than the 80 cells a row shows; "
+                               "from here on it shows only after a sideways move\n");
+  EXPECT_EQ(only_wide.out, wide + ": 88 bytes, 2 lines, 0 colour codes, label markers 1\n");
+
+  const auto all =
+      pagekit({"check", wide.c_str(), missing.c_str(), bad.c_str(), dir.path().c_str()});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_NE(all.err.find(missing + ": error: cannot read: No such file or directory\n"),
+            std::string::npos)
+      << all.err;
+  EXPECT_NE(all.err.find(dir.path().string() + ": error: cannot read: Is a directory\n"),
+            std::string::npos)
+      << all.err;
+  EXPECT_NE(all.err.find(bad + ":1:6: error: character U+20AC"), std::string::npos) << all.err;
+  EXPECT_EQ(all.out, only_wide.out + bad + ": 8 bytes, 1 line, 0 colour codes, no label markers\n");
+}
+
+TEST(Pagekit, BuildWritesOneExecutableOrNothing) {
+  e2e::TempDir dir;
+  const auto good = (dir.path() / "good.txt").string();
+  const auto bad = (dir.path() / "bad.txt").string();
+  const auto program = (dir.path() / "show").string();
+  write_file(good, "first\n~#1second ~\n");
+  write_file(bad, "fine\nnot \xe2\x97\x99 fine\n");
+
+  const auto refused = pagekit({"build", bad.c_str(), "-o", program.c_str()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(bad + ":2:5: error: character U+25D9"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+      << "no program and no temporary file";
+
+  const auto built = pagekit({"build", "-o", program.c_str(), good.c_str()});
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.err.find(good + ":2:11: warning: '~' starts no markup"), std::string::npos);
+  const auto written = read_bytes(program);
+  EXPECT_EQ(written, kit::append_image(kStub, image_of("first\n~#1second ~\n")));
+  struct stat st {};
+  ASSERT_EQ(stat(program.c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+
+  const auto unwritable =
+      pagekit({"build", good.c_str(), "-o", (dir.path() / "no/such/folder").c_str()});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("error: cannot write: No such file or directory"),
+            std::string::npos)
+      << unwritable.err;
+}
+
+TEST(Pagekit, ViewShowsOnlyADocumentWithoutErrors) {
+  e2e::TempDir dir;
+  const auto good = (dir.path() / "good.txt").string();
+  const auto bad = (dir.path() / "bad.txt").string();
+  write_file(good, "shown\n");
+  write_file(bad, "tab\there\n");
+  const auto refused = pagekit({"view", bad.c_str()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.views, 0);
+  EXPECT_EQ(refused.err, bad + ":1:4: error: character U+0009 (a tab) is not in code page 437\n");
+  const auto shown = pagekit({"view", good.c_str()});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.views, 1);
+  EXPECT_EQ(shown.viewed, image_of("shown\n"));
+}
+
+// A built program whose appended image was damaged says so and ends with status 1.
+TEST(Pagekit, DamagedBuiltProgramSaysSo) {
+  e2e::TempDir dir;
+  const auto source = (dir.path() / "doc.txt").string();
+  const auto program = (dir.path() / "doc").string();
+  write_file(source, "some text\n");
+  ASSERT_EQ(
+      std::system((std::string(PAGEKIT_PATH) + " build " + source + " -o " + program).c_str()), 0);
+  auto bytes = read_bytes(program);
+  bytes[bytes.size() - kit::kTrailerSize - 4] ^= 0x20;  // a byte of the text
+  std::ofstream(program, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  const auto err = (dir.path() / "err").string();
+  const int status = std::system((program + " 2> " + err).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(err);
+  const std::string message{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(message,
+            "doc: the attached document image is damaged: checksum mismatch; build it again with "
+            "pagekit build\n");
+}
+
+}  // namespace
