@@ -77,6 +77,7 @@ struct Scan {
   static constexpr std::uint8_t kAltPgDn = 0xA1;
   static constexpr std::uint8_t kAltIns = 0xA2;
   static constexpr std::uint8_t kAltDelete = 0xA3;
+  static constexpr std::uint8_t kCtrlTab = 0x94;
   static constexpr std::uint8_t kAltTab = 0xA5;
 };
 

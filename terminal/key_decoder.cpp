@@ -22,6 +22,10 @@ constexpr console::Key kEsc = console::kEscKey;
 // (the longest real ones, mouse reports, stay well under it) and is swallowed instead.
 constexpr std::size_t kMaxSequence = 32;
 
+// The marks around a bracketed paste: CSI 200 ~ before it, CSI 201 ~ after it.
+constexpr int kPasteBegin = 200;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
 using console::Scan;
 
 // A single byte below 0x80 on its own.
@@ -65,12 +69,25 @@ std::optional<console::Key> pc_key(Named n) {
   return console::Key{scan, 0};
 }
 
+// An answer to one of the start-up queries.
+struct Reply {
+  enum class Kind {
+    kNone,
+    kKeyboardFlags,
+    kSynchronizedOutput,
+    kDeviceAttributes
+  } kind = Kind::kNone;
+  int value = 0;
+};
+
 // What one key's worth of bytes at the front of the input decodes to.
 struct Token {
   std::size_t length = 0;           // bytes consumed
   std::optional<Named> named;       // a named key, still open to an Alt prefix
   std::optional<console::Key> key;  // or a key already final; neither: dropped
   bool overflow = false;            // cut off at kMaxSequence; its rest is to be swallowed
+  bool paste_begins = false;        // the mark before a bracketed paste
+  Reply reply;                      // or the terminal's answer to a query
 };
 
 Token dropped(std::size_t length) {
@@ -128,6 +145,102 @@ Params parse_params(Bytes p) {
     }
   }
   return out;
+}
+
+// The fields of a keyboard-protocol sequence or a reply: numbers separated by ';', each
+// with ':' sub-parameters of which the first is the field's value; the second of the
+// modifier field is the event type (1 press, 2 repeat, 3 release).
+struct Fields {
+  std::array<int, 3> values{};
+  std::size_t count = 0;
+  int event = 1;
+  bool valid = true;  // false for any other byte or too many fields
+};
+
+Fields parse_fields(Bytes p) {
+  Fields out;
+  if (p.empty()) return out;
+  out.count = 1;
+  int sub = 0;  // which ':' sub-parameter of the current field
+  int event = 0;
+  for (const std::uint8_t c : p) {
+    if (c == ';') {
+      if (out.count == 2 && sub == 1) out.event = event;
+      if (++out.count > out.values.size()) out.valid = false;
+      sub = 0;
+    } else if (c == ':') {
+      if (out.count == 2 && sub == 1) out.event = event;
+      ++sub;
+      event = 0;
+    } else if (c >= '0' && c <= '9') {
+      int& v = sub == 0 ? out.values[std::min(out.count, out.values.size()) - 1] : event;
+      v = std::min(v * 10 + (c - '0'), 9'999'999);  // past every code the protocol defines
+    } else {
+      out.valid = false;
+    }
+  }
+  if (out.count == 2 && sub == 1) out.event = event;
+  return out;
+}
+
+// The keyboard protocol's modifier field: 1 + shift(1) + alt(2) + ctrl(4) + super(8) +
+// hyper(16) + meta(32) + caps lock(64) + num lock(128). Meta counts as Alt; the others
+// change no PC key.
+Mods protocol_mods(int field) {
+  if (field < 1) return {};
+  const int bits = field - 1;
+  return {(bits & 1) != 0, (bits & 0x22) != 0, (bits & 4) != 0};
+}
+
+// A key of the keyboard protocol's CSI code ; modifiers u: a key of its own (Esc, Enter,
+// Tab, Backspace, the keypad), or a main key with Ctrl or Alt.
+Token protocol_key(std::size_t length, const Fields& f) {
+  Token t = dropped(length);
+  if (f.count == 0 || f.event == 3) return t;  // CSI u restores the cursor; releases are no keys
+  int code = f.values[0];
+  const Mods m = protocol_mods(f.count >= 2 ? f.values[1] : 1);
+  // The keypad has codes of its own: its cursor keys are the cursor keys, and the others
+  // the main key they stand for (keypad digits are the top-row digits, as without the protocol).
+  if (code >= kFirstKeypadCode && code < kFirstKeypadCode + int(std::size(kProtocolKeypad))) {
+    const ProtocolKeypad& k = kProtocolKeypad[code - kFirstKeypadCode];
+    if (k.id) {
+      t.named = Named{*k.id, m};
+      return t;
+    }
+    code = k.code;
+  }
+  if (const auto* k = find_in(kProtocolKeys, [code](const auto& e) { return e.code == code; })) {
+    const console::Key key = m.alt ? k->alt : m.ctrl ? k->ctrl : m.shift ? k->shift : k->plain;
+    if (key.scan != Scan::kNone) t.key = key;
+    return t;
+  }
+  if (code < 0x20 || code >= 0x7f) return t;  // F13 and up, media keys, modifiers, non-ASCII
+  const auto c = static_cast<std::uint8_t>(code);
+  if (m.alt) {
+    t.key = alt_key(c);
+  } else if (m.ctrl) {
+    if (const auto* k = find_in(kCtrlPunctuation, [c](const auto& e) { return e.byte == c; }))
+      t.key = k->key;
+    else if (c >= 'a' && c <= 'z')
+      t.key = console::ctrl_letter(static_cast<char>(c));
+  } else {
+    const bool upper = m.shift && c >= 'a' && c <= 'z';
+    t.key = console::typed_key(static_cast<char>(upper ? c - 0x20 : c));
+  }
+  return t;
+}
+
+// A reply to one of the start-up queries: CSI ? … with its final byte.
+Reply reply_of(Bytes params, Bytes intermediates, std::uint8_t final) {
+  const Fields f = parse_fields(params.subspan(1));
+  if (params[0] != '?' || !f.valid) return {};
+  if (final == 'u' && intermediates.empty() && f.count == 1)
+    return {Reply::Kind::kKeyboardFlags, f.values[0]};
+  if (final == 'y' && intermediates.size() == 1 && intermediates[0] == '$' && f.count == 2 &&
+      f.values[0] == 2026)
+    return {Reply::Kind::kSynchronizedOutput, f.values[1]};
+  if (final == 'c' && intermediates.empty()) return {Reply::Kind::kDeviceAttributes, 0};
+  return {};
 }
 
 // CSI n ~ and its rxvt forms with '$' (Shift), '^' (Ctrl) and '@' (Ctrl+Shift) in place
@@ -237,9 +350,19 @@ std::optional<Token> parse_csi(Bytes b, bool stalled) {
   const Shape s = shape_of(b, 2, true);
   if (s.kind != Shape::Kind::kComplete) return settle(b, s, stalled);
   Token t = dropped(s.end + 1);
-  const Params p = parse_params(b.subspan(2, s.params_end - 2));
-  if (s.end != s.params_end || !p.valid) return t;  // intermediates: a reply, not a key
+  const Bytes params = b.subspan(2, s.params_end - 2);
   const std::uint8_t final = b[s.end];
+  if (!params.empty() && params[0] >= '<') {  // a private marker: a reply, not a key
+    t.reply = reply_of(params, b.subspan(s.params_end, s.end - s.params_end), final);
+    return t;
+  }
+  if (final == 'u' && s.end == s.params_end) return protocol_key(s.end + 1, parse_fields(params));
+  const Params p = parse_params(params);
+  if (s.end != s.params_end || !p.valid) return t;  // intermediates: a reply, not a key
+  if (final == '~' && p.count == 1 && p.values[0] == kPasteBegin) {
+    t.paste_begins = true;
+    return t;
+  }
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     t.named = tilde_key(p, final);
   } else if (final >= 'a' && final <= 'd') {
@@ -333,7 +456,8 @@ std::optional<Token> parse_utf8(Bytes b, bool stalled) {
     code = (code << 6) | (b[i] & 0x3f);
   }
   Token t = dropped(length);
-  if (const auto byte = console::from_unicode(code)) t.key = console::Key{0x00, *byte};
+  // A character, never an editing key: the glyph of 0x1B is no Esc, that of 0x0D no Enter.
+  if (const auto byte = console::from_unicode(code)) t.key = console::Key{Scan::kNone, *byte};
   return t;
 }
 
@@ -349,33 +473,71 @@ std::optional<Token> parse(Bytes b, bool stalled) {
 
 void KeyDecoder::feed(std::span<const std::uint8_t> bytes, Millis now) {
   if (bytes.empty()) return;
-  // Bytes held from before a stall are settled before new ones can extend them.
-  if (stalled(now)) drain(true);
+  // Nothing is settled here: bytes read late may still have come within the wait, and
+  // only next() knows that nothing else was waiting to be read.
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
   last_input_ = now;
   drain(false);
 }
 
 std::optional<console::Key> KeyDecoder::next(Millis now) {
-  if (stalled(now)) drain(true);
-  if (ready_.empty()) return std::nullopt;
+  if (ready_.empty()) {
+    if (!asked_) asked_ = now;
+    if (stalled(now)) drain(true);
+    if (ready_.empty()) return std::nullopt;
+  }
+  asked_.reset();  // the next wait starts when the engine asks again
   const console::Key key = ready_.front();
   ready_.pop_front();
   return key;
 }
 
 std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
-  if (pending_.empty() && !swallowing_) return std::nullopt;
-  return last_input_ + kEscWait;
+  if (!holding()) return std::nullopt;
+  const Millis from = asked_ ? std::max(*asked_, last_input_) : last_input_;
+  return from + (pasting_ && pending_.empty() ? kPasteGap : kEscWait);
 }
 
 bool KeyDecoder::stalled(Millis now) const {
-  return (!pending_.empty() || swallowing_) && now >= last_input_ + kEscWait;
+  if (!holding() || !asked_) return false;
+  return now >= *deadline();
+}
+
+std::optional<std::size_t> KeyDecoder::paste(std::size_t at, bool stalled) {
+  const Bytes b = std::span(pending_).subspan(at);
+  const std::uint8_t c = b[0];
+  if (c == kEscByte) {
+    const std::size_t n = std::min(b.size(), kPasteEnd.size());
+    if (!std::equal(b.begin(), b.begin() + n, kPasteEnd.begin())) return 1;  // an ESC in the text
+    if (n < kPasteEnd.size()) {
+      if (!stalled) return std::nullopt;
+      pasting_ = false;  // the end mark was cut short: the paste is over all the same
+      return b.size();
+    }
+    pasting_ = false;
+    return kPasteEnd.size();
+  }
+  // Line breaks, tabs and every other control are left out; the text is typed characters.
+  if (c < 0x20 || c == 0x7f) return 1;
+  if (c < 0x80) {
+    ready_.push_back({Scan::kNone, c});
+    return 1;
+  }
+  const auto token = parse_utf8(b, stalled);
+  if (!token) return std::nullopt;
+  if (token->key) ready_.push_back(*token->key);
+  return token->length;
 }
 
 void KeyDecoder::drain(bool stalled) {
   std::size_t at = 0;
   while (at < pending_.size()) {
+    if (pasting_) {
+      const auto used = paste(at, stalled);
+      if (!used) break;
+      at += *used;
+      continue;
+    }
     if (swallowing_) {
       // The rest of an over-long sequence: its parameter and intermediate bytes and its
       // final byte. Any other byte ends it and is decoded.
@@ -394,11 +556,29 @@ void KeyDecoder::drain(bool stalled) {
     } else if (token->named) {
       if (const auto key = pc_key(*token->named)) ready_.push_back(*key);
     }
+    switch (token->reply.kind) {
+      case Reply::Kind::kKeyboardFlags:
+        reports_.keyboard_flags = token->reply.value;
+        break;
+      case Reply::Kind::kSynchronizedOutput:
+        reports_.synchronized_output_mode = token->reply.value;
+        break;
+      case Reply::Kind::kDeviceAttributes:
+        reports_.device_attributes = true;
+        break;
+      case Reply::Kind::kNone:
+        break;
+    }
     swallowing_ = token->overflow;
+    pasting_ = token->paste_begins;
     at += token->length;
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
-  if (stalled) swallowing_ = false;
+  if (stalled) {
+    swallowing_ = false;
+    // A paste that has gone quiet without its end mark is over.
+    if (pending_.empty()) pasting_ = false;
+  }
 }
 
 }  // namespace terminal

@@ -197,4 +197,61 @@ inline constexpr FunctionCodes kFunctionCodes[] = {
      console::Scan::kAltF11},
 };
 
+// ---- The progressive keyboard protocol ---------------------------------------------------
+
+// CSI code ; modifiers u for the keys that have codes of their own in the protocol, with
+// what each gives plain, with Shift, with Ctrl and with Alt ({0, 0}: no PC key).
+struct ProtocolKey {
+  int code;
+  console::Key plain;
+  console::Key shift;
+  console::Key ctrl;
+  console::Key alt;
+};
+inline constexpr ProtocolKey kProtocolKeys[] = {
+    {27, console::kEscKey, console::kEscKey, {}, {console::Scan::kEsc, 0x00}},
+    {13,
+     console::kEnterKey,
+     console::kEnterKey,
+     {console::Scan::kEnter, console::Char::kCtrlEnter},
+     {console::Scan::kEnter, 0x00}},
+    {9,
+     console::kTabKey,
+     {console::Scan::kTab, 0x00},
+     {console::Scan::kCtrlTab, 0x00},
+     {console::Scan::kAltTab, 0x00}},
+    {127,
+     console::kBackspaceKey,
+     console::kBackspaceKey,
+     {console::Scan::kBackspace, 0x7F},
+     {console::Scan::kBackspace, 0x00}},
+};
+
+// Ctrl with a main key other than a letter, as the PC reports it (the protocol names the
+// key by its unshifted character).
+inline constexpr ByteKey kCtrlPunctuation[] = {
+    {'[', {console::Scan::kLeftBracket, 0x1B}},
+    {'\\', {console::Scan::kBackslash, 0x1C}},
+    {']', {console::Scan::kRightBracket, 0x1D}},
+    {'6', {console::Scan::k6, 0x1E}},
+    {'-', {console::Scan::kMinus, 0x1F}},
+    {'2', {console::Scan::k2, 0x00}},
+    {' ', console::kSpaceKey},
+};
+
+// The keypad's codes, from KP_0 on: a cursor key, or the code of the main key it stands for.
+inline constexpr int kFirstKeypadCode = 57399;
+struct ProtocolKeypad {
+  std::optional<Id> id;
+  int code = 0;
+};
+inline constexpr ProtocolKeypad kProtocolKeypad[] = {
+    {{}, '0'},   {{}, '1'},    {{}, '2'},  {{}, '3'},   {{}, '4'},  // 57399 …
+    {{}, '5'},   {{}, '6'},    {{}, '7'},  {{}, '8'},   {{}, '9'},  // … 57408
+    {{}, '.'},   {{}, '/'},    {{}, '*'},  {{}, '-'},   {{}, '+'},  // decimal, divide … add
+    {{}, 13},    {{}, '='},    {{}, ','},                           // enter, equal, separator
+    {Id::kLeft}, {Id::kRight}, {Id::kUp},  {Id::kDown}, {Id::kPgUp},   {Id::kPgDn},
+    {Id::kHome}, {Id::kEnd},   {Id::kIns}, {Id::kDel},  {Id::kCenter},  // … 57427, begin
+};
+
 }  // namespace terminal

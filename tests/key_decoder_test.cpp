@@ -323,8 +323,7 @@ TEST(KeyDecoderUnknown, CompleteUnknownSequencesAreDroppedWhole) {
   const std::vector<std::string_view> sequences = {
       "\x1b[I",              // focus in
       "\x1b[O",              // focus out
-      "\x1b[200~",           // paste start
-      "\x1b[201~",           // paste end
+      "\x1b[201~",           // a paste's end mark with no paste
       "\x1b[M !!",           // X10 mouse report
       "\x1b[M\xff\x80\x1b",  // with raw bytes that would otherwise start keys
       "\x1b[<0;12;5M",       // SGR mouse press
@@ -337,7 +336,11 @@ TEST(KeyDecoderUnknown, CompleteUnknownSequencesAreDroppedWhole) {
       "\x1b[99~",        // an unknown key number
       "\x1b[1;2;3A",     // too many parameters
       "\x1b[1:5A",       // sub-parameters
-      "\x1b[57376u",     // F13 in a keyboard protocol we do not switch on
+      "\x1b[57376u",     // F13 in the keyboard protocol
+      "\x1b[97;5:3u",    // a key's release
+      "\x1b[u",          // restore the cursor, never a key
+      "\x1b[?1u",        // replies to the start-up queries
+      "\x1b[?2026;2$y",
       "\x1b[27;5;9~",
       "\x1b[ q",
       "\x1b[x",
@@ -354,8 +357,100 @@ TEST(KeyDecoderUnknown, CompleteUnknownSequencesAreDroppedWhole) {
   }
 }
 
-TEST(KeyDecoderUnknown, PastedTextBetweenTheMarkersIsTyped) {
-  EXPECT_EQ(decode_now("\x1b[200~ab\x1b[201~"), (Keys{{0x1e, 'a'}, {0x30, 'b'}}));
+// Between the paste marks every character is typed text with no key, so that nothing in it
+// runs a command; line breaks and other controls are left out.
+TEST(KeyDecoderPaste, APasteIsTypedTextWithoutControls) {
+  expect_decodes({
+      {"\x1b[200~ab\x1b[201~", {{0x00, 'a'}, {0x00, 'b'}}},
+      {"\x1b[200~t\r\nx\ty\x7f\x1b\x03\x1b[201~z", {{0x00, 't'}, {0x00, 'x'}, {0x00, 'y'}, kZ}},
+      // An arrow's bytes in a paste are text: ESC left out, the rest typed.
+      {"\x1b[200~\x1b[A\x1b[201~", {{0x00, '['}, {0x00, 'A'}}},
+      {"\x1b[200~\xe2\x86\x90\xc3\xa9\x1b[201~", {{0x00, 0x1b}, {0x00, 0x82}}},
+      {"\x1b[200~\x1b[201~\x1b[A", {kUp}},
+  });
+}
+
+TEST(KeyDecoderPaste, TheEndMarkSplitAcrossReadsStillEndsIt) {
+  const std::string_view end = "\x1b[201~";
+  for (std::size_t cut = 1; cut < end.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    KeyDecoder d;
+    d.feed(bytes("\x1b[200~a"), Millis{0});
+    d.feed(bytes(end.substr(0, cut)), Millis{0});
+    EXPECT_EQ(take_all(d, Millis{0}), (Keys{{0x00, 'a'}}));
+    d.feed(bytes(std::string(end.substr(cut)) + "t"), Millis{5});
+    EXPECT_EQ(take_all(d, Millis{5}), (Keys{{0x14, 't'}}));
+  }
+}
+
+TEST(KeyDecoderPaste, APasteWithoutItsEndMarkEndsWhenTheInputGoesQuiet) {
+  KeyDecoder d;
+  d.feed(bytes("\x1b[200~a"), Millis{0});
+  EXPECT_EQ(take_all(d, Millis{0}), (Keys{{0x00, 'a'}}));
+  EXPECT_EQ(take_all(d, Millis{0}), Keys{});
+  EXPECT_EQ(d.deadline(), KeyDecoder::kPasteGap);
+  EXPECT_EQ(take_all(d, KeyDecoder::kPasteGap), Keys{});
+  EXPECT_FALSE(d.deadline().has_value());
+  d.feed(bytes("\x1b[27u"), KeyDecoder::kPasteGap);  // Esc quits again
+  EXPECT_EQ(take_all(d, KeyDecoder::kPasteGap), Keys{kEsc});
+}
+
+// The progressive keyboard protocol's CSI code ; modifiers u, with its disambiguate flag:
+// Esc is a sequence of its own and needs no wait.
+TEST(KeyDecoderProtocol, KeysGiveTheirPcCodes) {
+  expect_decodes({
+      {"\x1b[27u", {kEsc}},
+      {"\x1b[27;3u", {{0x01, 0}}},  // Alt+Esc
+      {"\x1b[13u", {kEnter}},
+      {"\x1b[13;5u", {{0x1c, 0x0a}}},
+      {"\x1b[13;3u", {{0x1c, 0}}},
+      {"\x1b[9u", {{0x0f, 0x09}}},
+      {"\x1b[9;2u", {{0x0f, 0}}},
+      {"\x1b[127u", {{0x0e, 0x08}}},
+      {"\x1b[127;5u", {{0x0e, 0x7f}}},
+      {"\x1b[127;3u", {{0x0e, 0}}},
+      {"\x1b[116;5u", {{0x14, 0x14}}},   // Ctrl+T
+      {"\x1b[116;3u", {{0x14, 0}}},      // Alt+T
+      {"\x1b[116;7u", {{0x14, 0}}},      // Ctrl+Alt+T: Alt wins
+      {"\x1b[116;6u", {{0x14, 0x14}}},   // Ctrl+Shift+T
+      {"\x1b[104;5u", {{0x23, 0x08}}},   // Ctrl+H, not Backspace's key
+      {"\x1b[91;5u", {{0x1a, 0x1b}}},    // Ctrl+[
+      {"\x1b[49;3u", {{0x78, 0}}},       // Alt+1
+      {"\x1b[116;33u", {{0x14, 0}}},     // Meta counts as Alt
+      {"\x1b[116;69u", {{0x14, 0x14}}},  // Caps Lock changes nothing
+      {"\x1b[97;2u", {{0x1e, 'A'}}},
+      {"\x1b[57399u", {{0x0b, '0'}}},  // the keypad: digits as on the top row
+      {"\x1b[57414u", {kEnter}},
+      {"\x1b[57413u", {{0x0d, '+'}}},
+      {"\x1b[57419u", {kUp}},
+      {"\x1b[57419;5u", {{0x8d, 0}}},
+      {"\x1b[57422u", {kPgDn}},
+      {"\x1b[57427u", {{0x4c, 0}}},
+      {"\x1b[27;1:1u", {kEsc}},
+      {"\x1b[27;1:2u", {kEsc}},  // press, repeat
+      {"\x1b[27;1:3u", {}},      // release
+  });
+}
+
+// Replies to the start-up queries are recorded and are no keys, wherever they come.
+TEST(KeyDecoderReports, RepliesAreRecordedAndGiveNoKey) {
+  KeyDecoder d;
+  EXPECT_EQ(d.reports(), TerminalReports{});
+  d.feed(bytes("a\x1b[?1u"), Millis{0});
+  d.feed(bytes("\x1b[?2026;2$"), Millis{0});
+  d.feed(bytes("yb\x1b[?62;22c"), Millis{0});
+  EXPECT_EQ(take_all(d, Millis{0}), (Keys{{0x1e, 'a'}, {0x30, 'b'}}));
+  EXPECT_EQ(d.reports().keyboard_flags, 1);
+  EXPECT_EQ(d.reports().synchronized_output_mode, 2);
+  EXPECT_TRUE(d.reports().synchronized_output());
+  EXPECT_TRUE(d.reports().device_attributes);
+
+  KeyDecoder none;  // a terminal that knows neither query answers only the last
+  none.feed(bytes("\x1b[?2026;0$y\x1b[?1;2c"), Millis{0});
+  EXPECT_EQ(take_all(none, Millis{0}), Keys{});
+  EXPECT_FALSE(none.reports().keyboard_flags.has_value());
+  EXPECT_FALSE(none.reports().synchronized_output());
+  EXPECT_TRUE(none.reports().device_attributes);
 }
 
 TEST(KeyDecoderUnknown, ABrokenSequenceIsDroppedAndTheByteThatBrokeItDecoded) {
@@ -380,6 +475,11 @@ TEST(KeyDecoderUtf8, CharactersBecomeTheirCodePageByte) {
       {"\xf0\x9f\x98\x80", {}},          // nor is an emoji
       {"\xc2\x9b", {}},                  // U+009B, a C1 control, is no key
       {"a\xc3\xa9z", {{0x1e, 'a'}, {0x00, 0x82}, kZ}},
+      // Glyphs whose code page byte is a control code are typed characters, with no key:
+      // never Esc, Enter or Backspace.
+      {"\xe2\x86\x90", {{0x00, 0x1b}}},  // ←
+      {"\xe2\x99\xaa", {{0x00, 0x0d}}},  // ♪
+      {"\xe2\x97\x98", {{0x00, 0x08}}},  // ◘
   });
 }
 
@@ -420,17 +520,52 @@ TEST(KeyDecoderWait, AKeyJustInsideTheWaitIsAltJustOutsideItIsEscThenTheKey) {
     EXPECT_EQ(take_all(d, t + kWait - Millis{1}), (Keys{{0x14, 0}}));
   }
   {
-    // The caller has not asked for keys in between: the ESC still counts as stalled.
+    // The engine asked and the wait passed before the next byte: Esc, then the key.
     KeyDecoder d;
     d.feed(bytes("\x1b"), t);
+    EXPECT_EQ(take_all(d, t), Keys{});
+    EXPECT_EQ(take_all(d, t + kWait), Keys{kEsc});
     d.feed(bytes("t"), t + kWait);
-    EXPECT_EQ(take_all(d, t + kWait), (Keys{kEsc, {0x14, 't'}}));
+    EXPECT_EQ(take_all(d, t + kWait), (Keys{{0x14, 't'}}));
+  }
+}
+
+// The wait starts when the engine asks with nothing left to read, not when the bytes were
+// read: a busy engine finds the rest of the key queued behind the ESC.
+TEST(KeyDecoderWait, TheWaitStartsWhenTheEngineAsks) {
+  const Millis t{500};
+  {
+    // 1000 C presses and an arrow's ESC in one read; the engine takes the Cs for 30 ms.
+    KeyDecoder d;
+    d.feed(bytes(std::string(1000, 'C') + "\x1b"), t);
+    // The engine takes the Cs for twice the wait; the rest of the arrow is queued by then.
+    const Millis busy = 2 * kWait;
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(d.next(t + busy * i / 1000), (Key{0x2e, 'C'}));
+    d.feed(bytes("[B"), t + busy);
+    EXPECT_EQ(take_all(d, t + busy), Keys{kDown});
+  }
+  {
+    // Bytes that were queued long before the engine asked are one key with what follows.
+    KeyDecoder d;
+    d.feed(bytes("\x1b"), t);
+    d.feed(bytes("t"), t + 5 * kWait);
+    EXPECT_EQ(take_all(d, t + 5 * kWait), (Keys{{0x14, 0}}));
+  }
+  {
+    // Asked at once, the lone ESC is Esc when the wait has passed since the ask.
+    KeyDecoder d;
+    d.feed(bytes("\x1b"), t);
+    EXPECT_EQ(take_all(d, t + 2 * kWait), Keys{});
+    EXPECT_EQ(d.deadline(), t + 3 * kWait);
+    EXPECT_EQ(take_all(d, t + 3 * kWait - Millis{1}), Keys{});
+    EXPECT_EQ(take_all(d, t + 3 * kWait), Keys{kEsc});
   }
 }
 
 TEST(KeyDecoderWait, EscEscIsTwoEscsAfterTheWait) {
   KeyDecoder d;
   d.feed(bytes("\x1b\x1b"), Millis{0});
+  EXPECT_EQ(take_all(d, Millis{0}), Keys{});
   EXPECT_EQ(take_all(d, kWait - Millis{1}), Keys{});
   EXPECT_EQ(take_all(d, kWait), (Keys{kEsc, kEsc}));
 }
@@ -461,7 +596,8 @@ TEST(KeyDecoderWait, StalledSequencesAreSettled) {
     KeyDecoder d;
     d.feed(bytes(s.bytes), Millis{0});
     EXPECT_EQ(d.deadline(), kWait);
-    const Keys early = take_all(d, kWait - Millis{1});
+    Keys early = take_all(d, Millis{0});
+    for (const Key& k : take_all(d, kWait - Millis{1})) early.push_back(k);
     Keys all = early;
     for (const Key& k : take_all(d, kWait)) all.push_back(k);
     EXPECT_EQ(all, s.keys);
@@ -539,6 +675,7 @@ TEST(KeyDecoderFloods, OverLongSequencesAreSwallowedWhole) {
 TEST(KeyDecoderFloods, SwallowingEndsWhenTheInputStalls) {
   KeyDecoder d;
   d.feed(bytes("\x1b[" + std::string(100, '5')), Millis{0});
+  EXPECT_EQ(take_all(d, Millis{0}), Keys{});
   EXPECT_EQ(take_all(d, kWait), Keys{});
   EXPECT_FALSE(d.deadline().has_value());
   d.feed(bytes("5z"), kWait + Millis{1});  // typed later: these are keys again

@@ -30,6 +30,12 @@ class Edit {
     repaint();
     for (;;) {
       const console::Key key = console_.read_key();
+      // A character with no key (a glyph typed or pasted as Unicode) is text, even when
+      // its byte is that of Esc, Enter or Backspace.
+      if (key.scan == Scan::kNone) {
+        type(key.ch, insert_mode);
+        continue;
+      }
       if (key.ch == Char::kEsc) {
         field_.clear();
         return EndKey::kEsc;

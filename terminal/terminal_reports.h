@@ -1,0 +1,28 @@
+// What the terminal answered to the start-up queries: the keyboard protocol, synchronized output.
+#pragma once
+
+#include <optional>
+
+namespace terminal {
+
+// The answers as they have come so far. The queries go out together with the device
+// attributes request last; every terminal answers that one, and answers in order, so once
+// it has come a query still unanswered will never be.
+struct TerminalReports {
+  // CSI ? flags u: the terminal speaks the progressive keyboard protocol.
+  std::optional<int> keyboard_flags;
+  // CSI ? 2026 ; Ps $ y: the state of the synchronized-output mode (0 unknown to the
+  // terminal, 1 set, 2 reset, 3 always set, 4 always reset).
+  std::optional<int> synchronized_output_mode;
+  // CSI ? … c: the primary device attributes.
+  bool device_attributes = false;
+
+  // The terminal holds frames back between the synchronized-update marks.
+  bool synchronized_output() const {
+    return synchronized_output_mode && *synchronized_output_mode >= 1 &&
+           *synchronized_output_mode <= 3;
+  }
+  friend bool operator==(const TerminalReports&, const TerminalReports&) = default;
+};
+
+}  // namespace terminal
