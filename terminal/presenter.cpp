@@ -332,13 +332,13 @@ std::string Presenter::frame(const console::TextScreen& screen) {
   return std::string(kSyncBegin) + best.body + std::string(kSyncEnd);
 }
 
-// "Please enlarge the window to 80 x 25 (now 70 x 25)", word-wrapped to the terminal.
+// "Please enlarge the window to 80 x 24 (now 70 x 25)", word-wrapped to the terminal.
 std::string Presenter::notice() const {
   std::string out = std::string(kSyncBegin) + std::string(kEraseAll);
   if (size_.rows < 1 || size_.columns < 1) return out + std::string(kSyncEnd);
   const std::string now =
       "(now " + std::to_string(size_.columns) + " x " + std::to_string(size_.rows) + ")";
-  const std::string words[] = {"Please", "enlarge", "the", "window", "to", "80 x 25", now};
+  const std::string words[] = {"Please", "enlarge", "the", "window", "to", "80 x 24", now};
   std::vector<std::string> lines(1);
   for (const std::string& w : words) {
     if (!lines.back().empty() && lines.back().size() + 1 + w.size() > std::size_t(size_.columns))

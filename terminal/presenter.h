@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/colour.h"
 #include "console/text_screen.h"
+#include "terminal/colour.h"
 
 namespace terminal {
 
@@ -60,6 +60,8 @@ class Presenter {
   // A new terminal size; a different one repaints everything.
   void resize(TerminalSize size);
   TerminalSize size() const { return size_; }
+  // The screen fits the terminal; otherwise a frame is the notice asking for a larger window.
+  bool fits() const;
   // A scroll the screen made since the last frame.
   void note_scroll(const ScrollHint& hint);
 
@@ -79,7 +81,7 @@ class Presenter {
   // The model of the terminal that a frame is written against.
   struct TerminalState {
     std::array<std::array<Shown, console::kColumns>, console::kRows> cells{};  // by screen row
-    std::optional<console::Position> cursor;                          // terminal row and column
+    std::optional<console::Position> cursor;  // terminal row and column
     // The row alone, when only the column is in doubt (after the last column).
     std::optional<int> cursor_row;
     Pen pen;
@@ -101,7 +103,6 @@ class Presenter {
               const console::TextScreen& screen) const;
 
   int first_row() const;  // the screen row on the terminal's top row
-  bool fits() const;
   std::string notice() const;
 
   std::array<Glyph, 256> glyphs_;

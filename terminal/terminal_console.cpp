@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "console/pc_keys.h"
@@ -68,8 +69,9 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, TerminalModes modes)
   if (tcgetattr(in_fd_, &cooked_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
   raw_ = raw_from(cooked_);
+  restore_ = std::string(kAbortSequence) + std::string(kInputModesOff);
   // Handlers first: from the moment raw mode is on, every way out must undo it.
-  signals_.emplace(in_fd_, out_fd_, cooked_, kAbortSequence);
+  signals_.emplace(in_fd_, out_fd_, cooked_, restore_);
   if (tcsetattr(in_fd_, TCSANOW, &raw_) != 0) {
     const int error = errno;
     signals_.reset();
@@ -94,22 +96,30 @@ void TerminalConsole::repaint_all() { presenter_.repaint_all(); }
 
 console::Key TerminalConsole::read_key() {
   if (finished_) throw console::InputClosed();
-  if (!typed_ahead_.empty()) {
-    const console::Key key = typed_ahead_.front();
-    typed_ahead_.pop_front();
-    return key;
-  }
   for (;;) {
-    take_signals();
-    const KeyDecoder::Millis asked = now();
-    if (const auto key = decoder_.next(asked)) return *key;
-    // Keys typed ahead are read before anything is drawn: on a slow link the frames
-    // in between would only be overwritten.
-    if (!input_waiting()) present();
+    std::optional<console::Key> key;
+    if (!typed_ahead_.empty()) {
+      key = typed_ahead_.front();
+      typed_ahead_.pop_front();
+    } else {
+      take_signals();
+      // The wait for the rest of a key starts only once nothing is left to read: a busy
+      // engine must not take a key's first byte for a lone Esc.
+      read_queued();
+      take_reports();
+      key = decoder_.next(now());
+    }
+    if (key) {
+      // While the small-window notice shows, the user cannot see what a key would do.
+      if (!presenter_.fits() && *key != console::kEscKey) continue;
+      return *key;
+    }
+    if (!modes_on_) input_modes_on();
+    present();
     // A deadline that next() has already seen pass would wake poll() at once, again and
     // again; only input can settle such bytes.
     std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
-    if (deadline && *deadline <= asked) deadline.reset();
+    if (deadline && *deadline <= now()) deadline.reset();
     wait_for_input(deadline);
   }
 }
@@ -117,33 +127,26 @@ console::Key TerminalConsole::read_key() {
 bool TerminalConsole::take_escape() {
   if (finished_) return true;
   bool escape = false;
-  for (;;) {
-    while (input_waiting()) {
-      std::array<std::uint8_t, 4096> buffer;
-      const ssize_t n = read(in_fd_, buffer.data(), buffer.size());
-      if (n > 0) {
-        decoder_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)),
-                      now());
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        return true;  // hung up: read_key reports it when the viewer asks for a key
+  try {
+    for (;;) {
+      read_queued();
+      take_reports();
+      while (const auto key = decoder_.next(now())) {
+        if (!escape && *key == console::kEscKey) {
+          escape = true;
+        } else {
+          typed_ahead_.push_back(*key);
+        }
       }
+      // An ESC alone may still be the start of a sequence: wait out the decoder's short
+      // wait here, so that Esc counts at once and an arrow key stays an arrow key.
+      // A deadline next() has already seen pass needs input to settle, as in read_key.
+      const std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
+      if (escape || !deadline || *deadline <= now()) return escape;
+      wait_for_input(deadline);
     }
-    const KeyDecoder::Millis asked = now();
-    while (const auto key = decoder_.next(asked)) {
-      if (!escape && *key == console::kEscKey) {
-        escape = true;
-      } else {
-        typed_ahead_.push_back(*key);
-      }
-    }
-    // An ESC alone may still be the start of a sequence: wait out the decoder's short
-    // wait here, so that Esc counts at once and an arrow key stays an arrow key.
-    // A deadline next() has already seen pass needs input to settle, as in read_key.
-    const std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
-    if (escape || !deadline || *deadline <= asked) return escape;
-    pollfd in{in_fd_, POLLIN, 0};
-    poll(&in, 1,
-         static_cast<int>(std::max<KeyDecoder::Millis::rep>(0, (*deadline - now()).count())));
+  } catch (const console::InputClosed&) {
+    return true;  // hung up: read_key reports it when the viewer asks for a key
   }
 }
 
@@ -153,7 +156,17 @@ void TerminalConsole::finish() {
   try {
     take_signals();
     present();
-    write_all(kLeaveSequence);
+    std::string leave(kLeaveSequence);
+    if (keyboard_protocol_) leave += kKeyboardPop;
+    leave += kInputModesOff;
+    leave += exit_line();
+    write_all(leave);
+    // Answers still on their way would land at the shell's prompt: give them a moment.
+    if (queried_) {
+      const KeyDecoder::Millis until = now() + KeyDecoder::kEscWait;
+      while (!decoder_.reports().device_attributes && now() < until)
+        read_input(static_cast<int>((until - now()).count()));
+    }
   } catch (...) {
     // The terminal is gone or memory ran out: handing the modes back is all that is left.
   }
@@ -164,6 +177,23 @@ void TerminalConsole::finish() {
 void TerminalConsole::present() {
   const std::string frame = presenter_.frame(screen());
   write_all(frame);
+}
+
+void TerminalConsole::input_modes_on() {
+  std::string on(kInputModesOn);
+  if (!queried_) on += kStartQueries;
+  if (keyboard_protocol_) on += kKeyboardPush;
+  queried_ = true;
+  modes_on_ = true;
+  write_all(on);
+}
+
+std::string TerminalConsole::exit_line() const {
+  // The status row is the terminal's bottom row in a window of 24 or 25 rows, and the row
+  // below the document in a taller one; the engine has cleared it.
+  if (presenter_.fits())
+    return "\x1b[" + std::to_string(std::min(presenter_.size().rows, console::kRows)) + ";1H";
+  return "\r\n";  // the line after the notice's text
 }
 
 void TerminalConsole::write_all(std::string_view bytes) {
@@ -187,28 +217,32 @@ void TerminalConsole::take_signals() {
   if (!signals_) return;
   const SignalEvents events = signals_->take();
   if (events.continued) {
-    // Back from a stop: the shell had the terminal in between.
+    // Back from a stop: the shell had the terminal in between, and the stop handed back
+    // the input modes with it.
     tcsetattr(in_fd_, TCSANOW, &raw_);
     presenter_.repaint_all();
+    modes_on_ = false;
   }
   if (events.resized || events.continued) presenter_.resize(terminal_size());
 }
 
-bool TerminalConsole::input_waiting() const {
-  pollfd in{in_fd_, POLLIN, 0};
-  return poll(&in, 1, 0) > 0;
+void TerminalConsole::take_reports() {
+  const TerminalReports& r = decoder_.reports();
+  if (r == acted_on_) return;
+  if (r.keyboard_flags && !keyboard_protocol_) {
+    // The handlers pop the flag from now on; a pop with nothing pushed changes nothing.
+    keyboard_protocol_ = true;
+    signals_->set_keyboard_protocol(true);
+    write_all(kKeyboardPush);
+  }
+  acted_on_ = r;
 }
 
-// Waits for input, a signal, or the decoder's deadline for a lone ESC; that deadline is
-// the only timeout, so an idle viewer sleeps in poll().
-void TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline) {
-  int timeout = -1;
-  if (deadline)
-    timeout = static_cast<int>(std::max<KeyDecoder::Millis::rep>(0, (*deadline - now()).count()));
+bool TerminalConsole::read_input(int timeout_ms) {
   std::array<pollfd, 2> fds{pollfd{in_fd_, POLLIN, 0}, pollfd{signals_->wake_fd(), POLLIN, 0}};
-  const int ready = poll(fds.data(), fds.size(), timeout);
+  const int ready = poll(fds.data(), fds.size(), timeout_ms);
   if (ready < 0) {
-    if (errno == EINTR || errno == EAGAIN) return;
+    if (errno == EINTR || errno == EAGAIN) return false;
     throw console::InputClosed();
   }
   if (fds[0].revents & POLLIN) {
@@ -217,12 +251,31 @@ void TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline)
     if (n > 0) {
       decoder_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)),
                     now());
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      return true;
+    }
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       throw console::InputClosed();  // end of input or a hang-up (EIO)
     }
   } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     throw console::InputClosed();
   }
+  return false;
+}
+
+void TerminalConsole::read_queued() {
+  // Bounded, so that a terminal that never stops sending cannot keep the keys from the
+  // engine; what is left is read at the next key.
+  for (int reads = 0; reads < 64 && read_input(0); ++reads) {
+  }
+}
+
+// Waits for input, a signal, or the decoder's deadline for a lone ESC; that deadline is
+// the only timeout, so an idle viewer sleeps in poll().
+void TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline) {
+  int timeout = -1;
+  if (deadline)
+    timeout = static_cast<int>(std::max<KeyDecoder::Millis::rep>(0, (*deadline - now()).count()));
+  read_input(timeout);
 }
 
 TerminalSize TerminalConsole::terminal_size() const {

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -14,6 +15,19 @@
 #include "terminal/terminal_signals.h"
 
 namespace terminal {
+
+// Bracketed paste, on for the console's run.
+inline constexpr std::string_view kInputModesOn = "\x1b[?2004h";
+// The start-up queries, sent once with the first frame: the keyboard protocol, then
+// synchronized output, then the device attributes, whose answer tells "no answer" from
+// "not yet". Answers are never waited for.
+inline constexpr std::string_view kStartQueries = "\x1b[?u\x1b[?2026$p\x1b[c";
+// Bracketed paste off again, at the end and on a stop.
+inline constexpr std::string_view kInputModesOff = "\x1b[?2004l";
+// The keyboard protocol's disambiguate flag, pushed once the terminal has answered the
+// query, and popped at the end and on a stop.
+inline constexpr std::string_view kKeyboardPush = "\x1b[>1u";
+inline constexpr std::string_view kKeyboardPop = "\x1b[<u";
 
 // How to speak to the terminal, as the environment tells it.
 struct TerminalModes {
@@ -43,9 +57,10 @@ class TerminalConsole : public console::ScreenConsole {
   void scroll_up(console::Rect r, int lines, std::uint8_t fill) override;
   void scroll_down(console::Rect r, int lines, std::uint8_t fill) override;
 
-  // Presents the screen (unless keys are already waiting), then waits for a key
-  // without using any CPU. Throws InputClosed on end of input, a hang-up or a write
-  // error.
+  // Reads everything the terminal has sent so far, then presents the screen (unless keys
+  // are already waiting) and waits for a key without using any CPU. While the window is
+  // too small for the screen, every key but Esc is dropped. Throws InputClosed on end of
+  // input, a hang-up or a write error.
   console::Key read_key() override;
 
   // Something else wrote to the terminal: paint all of it at the next frame.
@@ -59,16 +74,29 @@ class TerminalConsole : public console::ScreenConsole {
   // The descriptor such a wait polls for input.
   int input_fd() const { return in_fd_; }
 
-  // Presents the last frame and hands the terminal back as it was, with the cursor
-  // where the screen has it and the screen's contents left on it. Runs once; never
+  // Presents the last frame and hands the terminal back as it was, with the screen's
+  // contents left on it and the cursor at the start of the status row (or of the line
+  // below the small-window notice), where the shell's prompt belongs. Runs once; never
   // throws.
   void finish();
+
+  // What the terminal has answered to the start-up queries so far.
+  const TerminalReports& reports() const { return decoder_.reports(); }
 
  private:
   void present();
   void write_all(std::string_view bytes);
   void take_signals();
-  bool input_waiting() const;
+  void take_reports();
+  // The input modes on, at the first frame and after a stop.
+  void input_modes_on();
+  // Where the shell's prompt goes once the screen is handed back.
+  std::string exit_line() const;
+  // Feeds the decoder what poll() finds within `timeout_ms` (-1: no limit); true when it
+  // read bytes.
+  bool read_input(int timeout_ms);
+  // Everything the terminal has sent so far, without waiting.
+  void read_queued();
   void wait_for_input(std::optional<KeyDecoder::Millis> deadline);
   TerminalSize terminal_size() const;
 
@@ -78,8 +106,14 @@ class TerminalConsole : public console::ScreenConsole {
   termios raw_{};
   Presenter presenter_;
   KeyDecoder decoder_;
+  // What a signal handler writes to hand the terminal back.
+  std::string restore_;
   std::optional<TerminalSignals> signals_;
   std::deque<console::Key> typed_ahead_;  // keys take_escape read, before the decoder's
+  bool modes_on_ = false;                 // the input modes have gone out since the last stop
+  bool queried_ = false;                  // the start-up queries have gone out
+  bool keyboard_protocol_ = false;        // the disambiguate flag is pushed
+  TerminalReports acted_on_;              // the reports already acted on
   bool finished_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "terminal/terminal_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ struct HandlerState {
 HandlerState g_state;
 std::atomic<bool> g_resized{false};
 std::atomic<bool> g_continued{false};
+std::atomic<bool> g_keyboard_pushed{false};
 bool g_installed = false;
 struct sigaction g_previous[NSIG];
 bool g_caught[NSIG];
@@ -42,11 +44,15 @@ constexpr int kDeadly[] = {
     SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,   SIGSYS,
 };
 
-// Async-signal-safe: write(2), tcsetattr(3) and errno only.
-void restore_terminal() {
-  const int saved_errno = errno;
-  const char* p = g_state.restore;
-  std::size_t left = g_state.restore_size;
+constexpr char kKeyboardPop[] = "\x1b[<u";
+
+// How long the restore waits, all told, for a terminal that takes no bytes.
+constexpr int kRestoreBudgetMs = 200;
+
+// Writes what the terminal takes of `p` within the budget; the rest is given up. The
+// descriptor is non-blocking meanwhile, since a write to a stalled terminal would block
+// with every signal masked.
+void write_within(const char* p, std::size_t left, int& budget_ms) {
   while (left > 0) {
     const ssize_t n = write(g_state.out_fd, p, left);
     if (n > 0) {
@@ -54,10 +60,27 @@ void restore_terminal() {
       left -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && budget_ms > 0) {
+      pollfd out{g_state.out_fd, POLLOUT, 0};
+      const int step = budget_ms < 20 ? budget_ms : 20;
+      budget_ms -= step;
+      poll(&out, 1, step);
     } else {
-      break;  // the terminal is gone: nothing more to do for it
+      return;  // the terminal is gone or takes nothing: nothing more to do for it
     }
   }
+}
+
+// Async-signal-safe: write(2), poll(2), fcntl(2), tcsetattr(3) and errno only.
+void restore_terminal() {
+  const int saved_errno = errno;
+  const int flags = fcntl(g_state.out_fd, F_GETFL);
+  if (flags >= 0) fcntl(g_state.out_fd, F_SETFL, flags | O_NONBLOCK);
+  int budget_ms = kRestoreBudgetMs;
+  if (g_keyboard_pushed) write_within(kKeyboardPop, sizeof kKeyboardPop - 1, budget_ms);
+  write_within(g_state.restore, g_state.restore_size, budget_ms);
+  if (flags >= 0) fcntl(g_state.out_fd, F_SETFL, flags);
+  // TCSANOW: the modes come back at once, not after output that may never drain.
   tcsetattr(g_state.tty_fd, TCSANOW, &g_state.cooked);
   errno = saved_errno;
 }
@@ -135,6 +158,7 @@ TerminalSignals::TerminalSignals(int tty_fd, int out_fd, const termios& cooked,
                          fds[0], fds[1]};
   g_resized = false;
   g_continued = false;
+  g_keyboard_pushed = false;
   for (bool& c : g_caught) c = false;
   g_installed = true;
   for (const int sig : kDeadly) catch_signal(sig, on_deadly, true);
@@ -154,6 +178,8 @@ TerminalSignals::~TerminalSignals() {
 }
 
 int TerminalSignals::wake_fd() const { return g_state.wake_read; }
+
+void TerminalSignals::set_keyboard_protocol(bool pushed) { g_keyboard_pushed = pushed; }
 
 SignalEvents TerminalSignals::take() {
   char buffer[64];

@@ -26,7 +26,9 @@ struct SignalEvents {
 class TerminalSignals {
  public:
   // "Restore the terminal" means: write `restore_bytes` to out_fd, then put `cooked` on
-  // tty_fd. restore_bytes must stay valid while the handlers are in.
+  // tty_fd at once, without waiting for output to drain. A terminal that takes no bytes
+  // (a stalled link) gets none after a short while, so a signal still ends the program.
+  // restore_bytes must stay valid while the handlers are in.
   TerminalSignals(int tty_fd, int out_fd, const termios& cooked, std::string_view restore_bytes);
   ~TerminalSignals();
   TerminalSignals(const TerminalSignals&) = delete;
@@ -36,6 +38,8 @@ class TerminalSignals {
   int wake_fd() const;
   // The events since the last call; empties the self-pipe.
   SignalEvents take();
+  // Whether the restore also pops the keyboard protocol's flags (CSI < u) first.
+  void set_keyboard_protocol(bool pushed);
 };
 
 }  // namespace terminal

@@ -514,7 +514,7 @@ TEST(Presenter, SmallTerminalShowsANoticeUntilItGrows) {
   fill_rows(rig);
   rig.frame();
   EXPECT_EQ(rig.terminal.text(0).substr(0, 50),
-            "Please enlarge the window to 80 x 25 (now 70 x 25)");
+            "Please enlarge the window to 80 x 24 (now 70 x 25)");
   for (int c = 0; c < 70; ++c) EXPECT_EQ(rig.terminal.at(5, c), ModelTerminal::Shown{}) << c;
   rig.text(7, 0, "changed while hidden");
   EXPECT_EQ(rig.frame(), "");  // nothing until the size changes
@@ -522,7 +522,7 @@ TEST(Presenter, SmallTerminalShowsANoticeUntilItGrows) {
   rig.resize({12, 20});  // narrow: the notice wraps between words
   rig.frame();
   EXPECT_EQ(rig.terminal.text(0), "Please enlarge the..");
-  EXPECT_EQ(rig.terminal.text(1), "window to 80 x 25...");
+  EXPECT_EQ(rig.terminal.text(1), "window to 80 x 24...");
   EXPECT_EQ(rig.terminal.text(2), "(now 20 x 12).......");
 
   rig.resize({25, 80});

@@ -176,9 +176,16 @@ TEST(TerminalConsole, RawModeKeysAndTheWayOut) {
 
   ASSERT_EQ(child.reports.next(), "finished");
   EXPECT_TRUE(child.cooked());
+  // The terminal is handed back as it was, bracketed paste off, with the cursor at the
+  // start of the bottom row, the status row, where the shell's prompt goes.
+  const std::string leave =
+      std::string(terminal::kLeaveSequence) + std::string(terminal::kInputModesOff) + "\x1b[25;1H";
+  ASSERT_TRUE(child.term.output_shows(leave));
   const std::string& out = child.term.output();
-  child.term.output_shows(terminal::kLeaveSequence);
-  EXPECT_EQ(out.substr(out.size() - terminal::kLeaveSequence.size()), terminal::kLeaveSequence);
+  EXPECT_EQ(out.substr(out.size() - leave.size()), leave);
+  // Bracketed paste went on with the first frame, with the start-up queries.
+  EXPECT_EQ(out.find(std::string(terminal::kInputModesOn) + std::string(terminal::kStartQueries)),
+            0u);
   child.term.send("\n");
   EXPECT_EQ(child.status(), 0);
 }

@@ -61,7 +61,11 @@ const console::TextScreen& DualRun::expected() const {
 }
 
 ::testing::AssertionResult DualRun::compare(const std::string& after) const {
-  const std::string diff = difference(expected(), terminal_->screen(), expect_);
+  console::TextScreen want = expected();
+  // Once the engine has quit, the program hands the terminal back with its cursor at the
+  // start of the cleared status row, for the shell's prompt; the engine's stays above it.
+  if (keys_played_ >= snapshots_.size()) want.set_cursor({console::kRows - 1, 0});
+  const std::string diff = difference(want, terminal_->screen(), expect_);
   if (diff.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "after " << after << ": " << diff;
 }

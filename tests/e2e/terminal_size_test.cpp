@@ -24,10 +24,11 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
   return a;
 }
 
-// The window shows the notice asking for 80 x 25, and nothing of the viewer.
+// The window shows the notice asking for 80 x 24 (the smallest it takes), and nothing of the
+// viewer.
 ::testing::AssertionResult shows_notice(const pty::Emulator& e) {
   const std::string text = e.text();
-  if (text.find("80 x 25") != std::string::npos && text.find("Esc=Quit") == std::string::npos)
+  if (text.find("80 x 24") != std::string::npos && text.find("Esc=Quit") == std::string::npos)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no size notice; the terminal shows:\n" << text;
 }
@@ -88,11 +89,12 @@ struct Small {
 
 class SmallWindowTest : public ::testing::TestWithParam<Small> {};
 
-// Keys still work while the notice shows; the full screen comes back with a large
-// enough window, and the notice with a small one again.
+// Keys are dropped while the notice shows (the user cannot see what they would do); the
+// full screen comes back with a large enough window, and the notice with a small one again.
 TEST_P(SmallWindowTest, ShowsTheNoticeUntilResized) {
   const Small size = GetParam();
-  std::vector<Step> steps = steps_for({k::kPgDn, k::kDown});
+  std::vector<Step> steps = {raw("PgDn, dropped", {"\x1b[6~"}, {}),
+                             raw("Down, dropped", {"\x1b[B"}, {})};
   for (Step& s : steps) s.compare = false;
   steps.push_back(resize_to(25, 80));
   steps.push_back(steps_for({k::kDown})[0]);

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "terminal/key_decoder.h"
+
 namespace pty {
 namespace {
 
@@ -29,8 +31,9 @@ constexpr Millis kQuiet{100};
 // Quiet enough once a frame has ended: a key gives at most one frame.
 constexpr Millis kQuietAfterFrame{20};
 // After bytes that may still be waiting in the key decoder (a lone ESC, a sequence not
-// yet ended) the program acts only once its short wait runs out: give it that long.
-constexpr Millis kUnfinishedWait{100};
+// yet ended) the program acts only once its wait runs out: give it that long and a margin
+// for a loaded machine.
+constexpr Millis kUnfinishedWait = terminal::KeyDecoder::kEscWait + Millis{150};
 
 // Whether the bytes end in an ESC that what follows could still join: ESC alone, or
 // CSI or SS3 without its final byte.
@@ -281,7 +284,8 @@ bool PtySession::settle(Millis limit) {
     const bool frame_ended = since.ends_with(kFrameEnd);
     const Millis quiet = std::chrono::duration_cast<Millis>(Clock::now() - last_output);
     const bool may_wait = sent_unfinished_ && Clock::now() - sent_at_ < kUnfinishedWait;
-    if (quiet >= (frame_ended && !may_wait ? kQuietAfterFrame : kQuiet) && unread_input() == 0 &&
+    // Within the program's wait for the rest of a key, quiet output proves nothing yet.
+    if (!may_wait && quiet >= (frame_ended ? kQuietAfterFrame : kQuiet) && unread_input() == 0 &&
         state() != 'R')
       return true;
   }
