@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,13 @@ int run_build(std::span<const std::string> files, const std::string& program, st
               const KitTools& tools) {
   if (files.size() != 1) return programs::usage_error(kErrorText, "build needs one FILE", err);
   if (program.empty()) return programs::usage_error(kErrorText, "build needs -o PROGRAM", err);
+  std::error_code ignored;
+  if (files[0] != "-" && std::filesystem::equivalent(files[0], program, ignored)) {
+    // Writing the program over its own source would lose the author's text.
+    std::fprintf(err, "%s: error: the program would overwrite its own document\n",
+                 programs::printable(program).c_str());
+    return 1;
+  }
   const auto image = checked_image(files[0], true, err);
   if (!image) return 1;  // nothing is written: a document with errors builds nothing
   const auto bytes = append_image(tools.viewer_stub, *image);

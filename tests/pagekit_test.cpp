@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +30,11 @@ std::vector<std::uint8_t> image_of(std::string_view text) {
 
 void write_file(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Read in one call: a built program is megabytes, too many for a byte-wise iterator.
@@ -199,6 +205,16 @@ TEST(Pagekit, CheckReportsEachFileAndFailsOnAnyError) {
       << all.err;
   EXPECT_NE(all.err.find(bad + ":1:6: error: character U+20AC"), std::string::npos) << all.err;
   EXPECT_EQ(all.out, only_wide.out + bad + ": 8 bytes, 1 line, 0 colour codes, no label markers\n");
+
+  // "-" reads standard input and names it so.
+  const auto out = (dir.path() / "out").string();
+  const auto err = (dir.path() / "err").string();
+  const int status = std::system(
+      (std::string(PAGEKIT_PATH) + " check - < " + bad + " > " + out + " 2> " + err).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_text(out), "-: 8 bytes, 1 line, 0 colour codes, no label markers\n");
+  EXPECT_TRUE(read_text(err).starts_with("-:1:6: error: character U+20AC")) << read_text(err);
 }
 
 TEST(Pagekit, BuildWritesOneExecutableOrNothing) {
@@ -224,6 +240,11 @@ TEST(Pagekit, BuildWritesOneExecutableOrNothing) {
   ASSERT_EQ(stat(program.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+
+  const auto over_source = pagekit({"build", good.c_str(), "-o", good.c_str()});
+  EXPECT_EQ(over_source.status, 1);
+  EXPECT_EQ(over_source.err, good + ": error: the program would overwrite its own document\n");
+  EXPECT_EQ(read_text(good), "first\n~#1second ~\n");
 
   const auto unwritable =
       pagekit({"build", good.c_str(), "-o", (dir.path() / "no/such/folder").c_str()});
@@ -266,9 +287,7 @@ TEST(Pagekit, DamagedBuiltProgramSaysSo) {
   const int status = std::system((program + " 2> " + err).c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::ifstream in(err);
-  const std::string message{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(message,
+  EXPECT_EQ(read_text(err),
             "doc: the attached document image is damaged: checksum mismatch; build it again with "
             "pagekit build\n");
 }
