@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -73,9 +74,9 @@ std::pair<pid_t, int> spawn(const std::vector<std::string>& args, int read_end) 
   return {pid, error};
 }
 
-// Writes the text at the spooler's pace, ends its input and waits for it. Runs on a
-// thread of its own with every signal blocked, so the viewer's handlers and its key wait
-// see all signals as before.
+// Writes what is left of the text at the spooler's pace, ends its input and waits for
+// the spooler to end. Runs on a thread of its own with every signal blocked, so the viewer's
+// handlers and its key wait see all signals as before.
 void feed_and_reap(pid_t pid, int pipe_fd, const std::string& text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   write_through(pipe_fd, {bytes, text.size()}, Patience{});
@@ -125,6 +126,21 @@ void SpoolJob::submit() {
 void SpoolJob::hand_over(std::string text) {
   const pid_t pid = pid_;
   const int fd = std::exchange(pipe_fd_, -1);
+  // A pipe that holds the whole job takes it here and now, so the job is the spooler's
+  // even if the viewer ends before the spooler reads a byte. The pipe is still empty, so
+  // a text no larger than it never blocks. Where the system allows no pipe that large,
+  // the feeder waits on the spooler for the text instead.
+  const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+  if (capacity >= 0 && text.size() > static_cast<std::size_t>(capacity) &&
+      text.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(text.size()));
+  }
+  const int room = ::fcntl(fd, F_GETPIPE_SZ);
+  if (room >= 0 && text.size() <= static_cast<std::size_t>(room)) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    write_through(fd, {bytes, text.size()}, Patience{});
+    text.clear();
+  }
   sigset_t all;
   sigset_t old;
   sigfillset(&all);

@@ -21,7 +21,8 @@ std::vector<std::string> spooler_arguments(std::string_view program, const std::
 // The spooler runs directly (no shell), found on PATH by posix_spawnp, in a session of
 // its own so that it has no terminal to read or prompt on; its standard input is the
 // job's text and its output goes to /dev/null. The viewer never waits for it and never
-// kills it: a thread of its own feeds the pipe at the spooler's pace and reaps it.
+// kills it: the pipe is made large enough to take the whole text at once where the system
+// allows, and a thread of its own feeds any rest at the spooler's pace and reaps it.
 class SpoolJob {
  public:
   // Starts lp, else lpr; nothing when neither can be started.

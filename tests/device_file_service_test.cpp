@@ -631,6 +631,31 @@ TEST_F(DeviceFileServiceTest, ASlowSpoolerGetsTheWholeJobAndIsReaped) {
   EXPECT_TRUE(eventually([&] { return reaped(pid); }, kSpoolerLimit)) << "a zombie is left";
 }
 
+// The program may end right after a print, before the spooler has read a byte: the job
+// is the spooler's by then, all of it.
+TEST_F(DeviceFileServiceTest, AJobOutlivesTheProgramThatPrintedIt) {
+  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
+  spooler("lp", "sleep 1; cat > spooled.part; mv spooled.part spooled");
+  const std::string text = big_text(512 << 10);  // far more than a pipe holds at first
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DeviceFileService files;
+    const auto handle = files.create("LPT1");
+    if (!handle) _exit(2);
+    files.write(*handle, bytes_of(text));
+    files.close(*handle);
+    _exit(0);  // at once, as a viewer that quits does
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_TRUE(eventually([] { return fs::exists("spooled"); }, kSpoolerLimit));
+  const std::string spooled = read_file("spooled");
+  EXPECT_EQ(spooled.size(), text.size());
+  EXPECT_TRUE(spooled == text);
+}
+
 // A spooler that neither reads nor ends is never killed; once it goes, it is reaped.
 TEST_F(DeviceFileServiceTest, ASpoolerThatHangsIsLeftToItselfAndReapedWhenItEnds) {
   if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
