@@ -1,10 +1,13 @@
 # Two entry points: `make run` builds and starts catalog, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
 PROGRAM ?= catalog
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: run test build clean
+.PHONY: run test build clean install package
 
 build:
+	./scripts/build-deps.sh
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVIEWER_TESTS=OFF >/dev/null
 	cmake --build build/release -j $(JOBS)
 
@@ -16,6 +19,15 @@ test:
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVIEWER_SANITIZE=ON -DVIEWER_WERROR=ON -DVIEWER_ALL_TESTS=ON >/dev/null
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The programs, the kit and the manual pages under $(DESTDIR)$(PREFIX)/bin and share/man/man1.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# A Debian package of the same files, installing under /usr (needs dpkg-dev for its dependencies).
+package: build
+	./scripts/build-deps.sh dpkg-dev
+	cd build/release && cpack -G DEB
 
 clean:
 	rm -rf build

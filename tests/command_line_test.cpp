@@ -225,9 +225,14 @@ TEST_P(ProgramCommandLine, HelpAndVersionOffATerminal) {
   const Outcome help = run_program(GetParam(), {"--help"}, null);
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: " + name() + " [--help | --version]\n")) << help.out;
-  for (const char* word :
-       {"Esc", "F1 ... F10", "TERM", "COLORTERM", "NO_COLOR", "LPT1, LPT2, LPT3"})
-    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  const std::vector<std::string> words = {"Esc",
+                                          "F1 ... F10",
+                                          "TERM",
+                                          "COLORTERM",
+                                          "NO_COLOR",
+                                          "LPT1, LPT2, LPT3",
+                                          "\nSee the manual page " + name() + "(1).\n"};
+  for (const auto& word : words) EXPECT_NE(help.out.find(word), std::string::npos) << word;
   EXPECT_EQ(help.err, "");
 
   const Outcome version = run_program(GetParam(), {"--version"}, null);

@@ -29,9 +29,8 @@ class TerminalEscape : public devices::WriteCancel {
   terminal::TerminalConsole& terminal_;
 };
 
-}  // namespace
-
-std::string viewer_help(std::string_view name, std::string_view document) {
+// The viewer's --help after its usage line: what it shows, the keys, the environment.
+std::string viewer_help(std::string_view document, std::string_view manual) {
   std::string help = "Shows " + std::string(document) + R"( built into this program. It draws an
 80 x 25 colour text screen on the terminal of standard input and output, which
 must be at least 80 x 24.
@@ -59,20 +58,21 @@ Environment:
                 any other ASCII look-alikes
   LPT1, LPT2, LPT3
                 the print queue that name prints to (PRN is LPT1); unset: the
-                default destination
+                port device /dev/lp0 ... /dev/lp2, else the default destination
 
 Options:
   --help        show this help and exit
   --version     show the version and exit
-
-See the manual page )" +
-                     std::string(name) + "(1).\n";
+)";
+  if (!manual.empty()) help += "\nSee the manual page " + std::string(manual) + ".\n";
   return help;
 }
 
+}  // namespace
+
 int run_program(int argc, const char* const* argv, const ViewerProgram& program) {
   const std::string name = printable(program_invocation_short_name);
-  const std::string help = viewer_help(name, program.document);
+  const std::string help = viewer_help(program.document, program.manual);
   const ProgramText text{name, "[--help | --version]", help};
   const CommandLine line =
       parse_command_line(std::span(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0));

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace programs {
@@ -12,14 +11,12 @@ namespace programs {
 struct ViewerProgram {
   std::string_view document;
   std::span<const std::uint8_t> image;
+  std::string_view manual = {};  // the manual page --help points to, such as "catalog(1)"; none
 };
 
 // Answers --help and --version, refuses any other argument (status 2), then runs the viewer
 // over the image on the terminal of standard input and output until Quit or a hang-up and
 // returns the process's exit status. Not a terminal: a message on standard error, status 1.
 int run_program(int argc, const char* const* argv, const ViewerProgram& program);
-
-// The viewer's --help after its usage line: what it shows, the keys, the environment.
-std::string viewer_help(std::string_view name, std::string_view document);
 
 }  // namespace programs
