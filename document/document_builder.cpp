@@ -89,9 +89,9 @@ class Builder {
       if (lf != std::string_view::npos && !content.empty() && content.back() == '\r') {
         content.remove_suffix(1);  // a CR LF line end
       }
-      convert_line(line, content);
+      const int columns = convert_line(line, content);
       if (lf == std::string_view::npos) {
-        warning(line, static_cast<int>(count_columns(content)) + 1,
+        warning(line, columns + 1,
                 "the last line has no line end; the image ends it as every other line");
       }
       at = lf == std::string_view::npos ? utf8.size() : lf + 1;
@@ -102,15 +102,6 @@ class Builder {
   }
 
  private:
-  static std::size_t count_columns(std::string_view content) {
-    std::size_t columns = 0;
-    for (std::size_t i = 0; i < content.size();) {
-      if (!decode(content, i)) ++i;
-      ++columns;
-    }
-    return columns;
-  }
-
   void error(int line, int column, std::string message) {
     result_.findings.push_back({Severity::kError, line, column, std::move(message)});
   }
@@ -119,8 +110,8 @@ class Builder {
   }
 
   // One line as written, without its line end: each character becomes one byte, so a byte's
-  // offset in the line is its column less one.
-  void convert_line(int line, std::string_view content) {
+  // offset in the line is its column less one. Gives the line's number of characters.
+  int convert_line(int line, std::string_view content) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(content.size());
     for (std::size_t i = 0; i < content.size();) {
@@ -158,6 +149,7 @@ class Builder {
     ++result_.figures.lines;
     if (!first_over_limit_ && text_.size() + 2 * (result_.figures.lines + 1) > kMaxTextAndTable)
       first_over_limit_ = line;
+    return static_cast<int>(bytes.size());
   }
 
   // The line's markup, as the renderer will read it.
