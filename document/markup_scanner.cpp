@@ -10,14 +10,15 @@ std::uint8_t byte_at(std::span<const std::uint8_t> text, std::size_t at) {
   return at < text.size() ? text[at] : '\r';
 }
 
-}  // namespace
-
+// The value of a hexadecimal digit, upper or lower case.
 std::optional<int> hex_digit_value(std::uint8_t b) {
   if (b >= '0' && b <= '9') return b - '0';
   if (b >= 'A' && b <= 'F') return b - 'A' + 10;
   if (b >= 'a' && b <= 'f') return b - 'a' + 10;
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<std::uint8_t> colour_code_at(std::span<const std::uint8_t> text, std::size_t at) {
   const auto high = hex_digit_value(byte_at(text, at));

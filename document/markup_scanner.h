@@ -34,9 +34,6 @@ struct MarkupStep {
   std::size_t next = 0;  // where the following step starts
 };
 
-// The value of a hexadecimal digit, upper or lower case.
-std::optional<int> hex_digit_value(std::uint8_t b);
-
 // The attribute a colour code's two digits at `at` give, or nothing when they are not both
 // hexadecimal digits. Bytes past the text read as CR.
 std::optional<std::uint8_t> colour_code_at(std::span<const std::uint8_t> text, std::size_t at);
