@@ -38,3 +38,11 @@ bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVIEWER_ALL_TESTS=ON >/dev/null
 	cmake --build build/bench -j $(JOBS) --target output_bench
 	./build/bench/bench/output_bench
+
+# The fuzz targets, built with clang in build/fuzz and run FUZZ_SECONDS each (docs/testing.md).
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz:
+	./scripts/test-deps.sh
+	./scripts/build-deps.sh clang libclang-rt-14-dev
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run.sh

@@ -1,0 +1,65 @@
+// Fuzz target of the document builders: any bytes give an image that passes check_image, or a
+// clear error; and check_image itself takes any bytes.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "document/document_builder.h"
+#include "document/image_builder.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+void check_sound_image(std::span<const std::uint8_t> image, const char* from) {
+  const auto broken = document::broken_invariant(image);
+  fuzz::check(!broken, std::string(from) + " made an image that breaks " +
+                           std::string(document::invariant_name(*broken)));
+  document::check_image(image);  // throws on a broken image: a crash here
+}
+
+}  // namespace
+
+// Input: a selector byte, then the text. Even: a UTF-8 document through the author's
+// builder; odd: code page 437 CR LF text straight to the image builder; both: the bytes
+// as an image for check_image.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::span<const std::uint8_t> text(data + 1, size - 1);
+  if (data[0] % 2 == 0) {
+    const std::string_view utf8(reinterpret_cast<const char*>(text.data()), text.size());
+    const auto built = document::build_document(utf8, console::from_unicode);
+    bool error = false;
+    for (const auto& f : built.findings) {
+      fuzz::check(f.line >= 1 && f.column >= 1, "a finding without its place");
+      fuzz::check(!f.message.empty(), "a finding that says nothing");
+      error = error || f.severity == document::Severity::kError;
+    }
+    fuzz::check(error == built.has_errors(), "has_errors disagrees with the findings");
+    if (error) {
+      fuzz::check(built.image.empty(), "an image despite an error");
+    } else {
+      check_sound_image(built.image, "build_document");
+    }
+  } else {
+    try {
+      check_sound_image(document::build_image(text), "build_image");
+    } catch (const document::BuildError& e) {
+      fuzz::check(e.line() >= 1 && e.column() >= 1, "a build error without its place");
+      fuzz::check(std::string_view(e.what()).size() > 0, "a build error that says nothing");
+    }
+  }
+  // Any bytes as an image: a verdict, and check_image throws exactly when one is broken.
+  const auto broken = document::broken_invariant(text);
+  try {
+    document::check_image(text);
+    fuzz::check(!broken, "check_image passed a broken image");
+  } catch (const document::BuildError& e) {
+    fuzz::check(broken.has_value(), "check_image refused a sound image");
+    fuzz::check(std::string_view(e.what()).find(document::invariant_name(*broken)) !=
+                    std::string_view::npos,
+                "check_image's error does not name the invariant: " + std::string(e.what()));
+  }
+  return 0;
+}

@@ -1,0 +1,86 @@
+// Fuzz target of the key decoder: bytes in reads of any size at any times; every key it gives
+// is one a PC keyboard makes, its deadline is sane, and nothing stays undecided.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/pc_keys.h"
+#include "fuzz/fuzz_check.h"
+#include "terminal/key_decoder.h"
+
+namespace {
+
+using console::Key;
+using console::Scan;
+using terminal::KeyDecoder;
+using Millis = KeyDecoder::Millis;
+
+std::string shown(Key k) { return "{" + std::to_string(k.scan) + "," + std::to_string(k.ch) + "}"; }
+
+// Keypad keys give their own scan code with a digit or sign (NumLock, application mode).
+bool keypad(std::uint8_t scan) {
+  return scan == 0x37 || scan == 0x4A || scan == 0x4E ||
+         (scan >= Scan::kHome && scan <= Scan::kDelete);
+}
+
+// A key the PC reports: no empty key, a scan code of the keyboard's, no character without a
+// key of its own unless it is one typed beyond ASCII, and ASCII on its US-layout key.
+void check_key(Key k) {
+  fuzz::check(!(k.scan == 0 && k.ch == 0), "an empty key");
+  fuzz::check(k.scan <= Scan::kAltTab + 1 || k.scan == 0xE0, "scan code out of range: " + shown(k));
+  if (k.ch >= 0x20 && k.ch < 0x7F && k.scan != 0 && !keypad(k.scan))
+    fuzz::check(k.scan == console::us_scan(k.ch), "ASCII off its US key: " + shown(k));
+  if (k.scan == 0) fuzz::check(k.ch >= 0x80 || k.ch < 0x20, "ASCII with no key: " + shown(k));
+}
+
+// Gaps between reads, on either side of the Esc wait.
+constexpr int kGaps[] = {0, 0, 0, 1, 2, 5, 10, 15, 20, 25, 29, 30, 31, 35, 60, 200};
+
+std::size_t take_all(KeyDecoder& d, Millis now) {
+  std::size_t n = 0;
+  while (const auto k = d.next(now)) {
+    check_key(*k);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// Input: reads, each a control byte (low nibble: length - 1, high: the gap before it) and
+// its bytes.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  KeyDecoder d;
+  Millis now{1000};
+  std::size_t fed = 0;
+  std::size_t keys = 0;
+  while (in.remaining_bytes() > 0) {
+    const std::uint8_t control = in.ConsumeIntegral<std::uint8_t>();
+    now += Millis(kGaps[control >> 4]);
+    keys += take_all(d, now);  // what the wait settled before the read
+    const std::vector<std::uint8_t> read = in.ConsumeBytes<std::uint8_t>((control & 0x0F) + 1u);
+    d.feed(read, now);
+    fed += read.size();
+    keys += take_all(d, now);
+    if (const auto due = d.deadline()) {
+      fuzz::check(*due > now, "a deadline already passed: next() should have settled it");
+      fuzz::check(*due <= now + KeyDecoder::kEscWait, "a deadline beyond the Esc wait");
+    }
+  }
+  if (const auto due = d.deadline()) {
+    now = *due;
+    keys += take_all(d, now);
+  }
+  fuzz::check(!d.deadline().has_value(), "bytes still undecided after the Esc wait");
+  fuzz::check(keys <= fed, "more keys than bytes");
+  // Nothing is left half-decoded: the next key comes out as itself.
+  const std::uint8_t z = 'z';
+  d.feed({&z, 1}, now + Millis(1));
+  const auto next = d.next(now + Millis(1));
+  fuzz::check(next == console::typed_key('z'), "the key after the input is not itself");
+  fuzz::check(!d.next(now + Millis(1)).has_value(), "a key from nothing");
+  return 0;
+}

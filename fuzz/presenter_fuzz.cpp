@@ -1,0 +1,107 @@
+// Fuzz target of the presenter: random screens, scrolls, sizes and modes; every frame's bytes,
+// replayed in libvterm, give exactly the screen.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+
+#include "console/text_screen.h"
+#include "e2e/expected_screen.h"
+#include "fuzz/fuzz_check.h"
+#include "pty/emulator.h"
+#include "terminal/presenter.h"
+
+namespace {
+
+using terminal::TerminalSize;
+
+// Sizes the whole screen fits in: exact, the credit row hidden, larger.
+constexpr TerminalSize kSizes[] = {{25, 80}, {24, 80}, {30, 100}};
+
+console::Rect full_width_rows(FuzzedDataProvider& in) {
+  const int top = in.ConsumeIntegralInRange(0, console::kRows - 1);
+  const int bottom = in.ConsumeIntegralInRange(top, console::kRows - 1);
+  return {top, 0, bottom, console::kColumns - 1};
+}
+
+}  // namespace
+
+// Input: the modes and the size, then operations on the screen, each followed now and then
+// by a frame that the emulator must show exactly.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const bool ascii = in.ConsumeBool();
+  const int colour = in.ConsumeIntegralInRange(0, 2);
+  const terminal::ColourMode modes[] = {terminal::ColourMode::kAnsi16,
+                                        terminal::ColourMode::kBoldBright,
+                                        terminal::ColourMode::kTrueColour};
+  const e2e::Palette palettes[] = {e2e::Palette::kAnsi16, e2e::Palette::kBoldBright,
+                                   e2e::Palette::kTrueColour};
+  const e2e::Expectation how{palettes[colour], ascii ? e2e::Glyphs::kAscii : e2e::Glyphs::kUtf8};
+  TerminalSize term = kSizes[in.ConsumeIntegralInRange(0, 2)];
+
+  terminal::Presenter presenter(ascii ? terminal::GlyphMode::kAscii : terminal::GlyphMode::kUtf8,
+                                modes[colour], term);
+  pty::Emulator emulator(term.rows, term.columns, {});
+  console::TextScreen screen;
+  screen.set_cursor({1, 0});
+  int frames = 0;
+  const auto present = [&] {
+    emulator.feed(presenter.frame(screen));
+    ++frames;
+    const std::string wrong = e2e::difference(screen, emulator, how);
+    fuzz::check(wrong.empty(), "frame " + std::to_string(frames) + ": " + wrong);
+  };
+
+  for (int ops = 0; ops < 200 && in.remaining_bytes() > 0; ++ops) {
+    switch (in.ConsumeIntegralInRange(0, 7)) {
+      case 0:
+      case 1: {
+        const int row = in.ConsumeIntegralInRange(0, console::kRows - 1);
+        const int column = in.ConsumeIntegralInRange(0, console::kColumns - 1);
+        const auto ch = in.ConsumeIntegral<std::uint8_t>();
+        const auto attr = in.ConsumeIntegral<std::uint8_t>();
+        const console::Position cursor = screen.cursor();
+        screen.set_cursor({row, column});
+        screen.write_char(ch, attr, in.ConsumeIntegralInRange(1, console::kColumns - column));
+        screen.set_cursor(cursor);
+        break;
+      }
+      case 2:
+      case 3: {
+        const bool up = in.ConsumeBool();
+        const console::Rect r = full_width_rows(in);
+        const int lines = in.ConsumeIntegralInRange(0, r.bottom - r.top + 1);
+        const auto fill = in.ConsumeIntegral<std::uint8_t>();
+        if (up) {
+          screen.scroll_up(r, lines, fill);
+        } else {
+          screen.scroll_down(r, lines, fill);
+        }
+        presenter.note_scroll({r, lines, up});
+        break;
+      }
+      case 4: {
+        // The viewer keeps the cursor on the screen, and off the credit row a 24-row
+        // terminal hides.
+        const int first = term.rows == console::kRows - 1 ? 1 : 0;
+        screen.set_cursor({in.ConsumeIntegralInRange(first, console::kRows - 1),
+                           in.ConsumeIntegralInRange(0, console::kColumns - 1)});
+        break;
+      }
+      case 5: {
+        term = kSizes[in.ConsumeIntegralInRange(0, 2)];
+        emulator.resize(term.rows, term.columns);
+        presenter.resize(term);
+        break;
+      }
+      case 6:
+        presenter.repaint_all();
+        break;
+      default:
+        present();
+        break;
+    }
+  }
+  present();
+  return 0;
+}
