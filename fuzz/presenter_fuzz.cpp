@@ -92,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         term = kSizes[in.ConsumeIntegralInRange(0, 2)];
         emulator.resize(term.rows, term.columns);
         presenter.resize(term);
+        if (term.rows == console::kRows - 1 && screen.cursor().row == 0)
+          screen.set_cursor({1, screen.cursor().column});
         break;
       }
       case 6:

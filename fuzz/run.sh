@@ -7,11 +7,19 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 build=build/fuzz
-targets=(key_decoder image_builder engine presenter)
+# FUZZ_TARGETS picks some of them by name.
+read -r -a targets <<<"${FUZZ_TARGETS:-key_decoder image_builder engine presenter}"
 # Longest input per target: long enough for what each checks, short enough to run fast.
 declare -A max_len=([key_decoder]=256 [image_builder]=4096 [engine]=1024 [presenter]=600)
-# FUZZ_FORK=N runs N worker processes per target (a long run); 0 runs one in-process.
+# FUZZ_FORK=N runs N worker processes per target (a long run), or per target as in
+# FUZZ_FORK=engine=3,presenter=3; 0 (the default) runs each in-process.
 fork=${FUZZ_FORK:-0}
+fork_for() {
+  if [[ $fork =~ ^[0-9]+$ ]]; then echo "$fork"; return; fi
+  local n
+  n=$(tr ',' '\n' <<<"$fork" | sed -n "s/^$1=//p" | head -1)
+  echo "${n:-0}"
+}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVIEWER_FUZZ=ON -DVIEWER_TESTS=OFF >/dev/null
@@ -24,7 +32,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t"
   # A crash ends the run at once; -max_total_time ends it otherwise.
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len="${max_len[$t]}" -fork="$fork" -print_final_stats=1 \
+    -max_len="${max_len[$t]}" -fork="$(fork_for "$t")" -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$t-" \
     "$build/corpus/$t" "$build/seeds/$t" >"$build/logs/$t.log" 2>&1 &
 done
