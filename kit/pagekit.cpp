@@ -50,6 +50,11 @@ constexpr programs::ProgramText kErrorText{
     "pagekit", "check FILE... | view FILE | build FILE -o PROGRAM", kHelp};
 constexpr programs::OptionSpec kOptions[] = {{"-o", true}};
 
+// No document larger than this fits an image (65535 bytes, each character at most three bytes
+// of UTF-8 that code page 437 holds), so reading stops there rather than filling memory from
+// a device that never ends.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
+
 // The file's bytes, or nothing with the system's reason printed as an error.
 std::optional<std::string> read_document(std::string_view file, std::FILE* err) {
   const bool standard_input = file == "-";
@@ -63,11 +68,18 @@ std::optional<std::string> read_document(std::string_view file, std::FILE* err) 
     if (n < 0) error = errno;
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxFileBytes) break;
   }
   if (fd >= 0 && !standard_input) close(fd);
   if (error != 0) {
     std::fprintf(err, "%s: error: cannot read: %s\n", programs::printable(file).c_str(),
                  std::strerror(error));
+    return std::nullopt;
+  }
+  if (text.size() > kMaxFileBytes) {
+    std::fprintf(err,
+                 "%s: error: the file is over %zu bytes; no document that large fits the image\n",
+                 programs::printable(file).c_str(), kMaxFileBytes);
     return std::nullopt;
   }
   return text;
@@ -155,12 +167,25 @@ int run_pagekit(std::span<const char* const> args, std::FILE* out, std::FILE* er
   if (output != line.values.end() && verb != "build") {
     return programs::usage_error(kErrorText, "option '-o' is for build only", err);
   }
-  if (verb == "check") return run_check(files, out, err);
-  if (verb == "view") return run_view(files, err, tools);
-  if (verb == "build") {
-    return run_build(files, output == line.values.end() ? "" : output->second, err, tools);
+  int status = 0;
+  if (verb == "check") {
+    status = run_check(files, out, err);
+  } else if (verb == "view") {
+    status = run_view(files, err, tools);
+  } else if (verb == "build") {
+    status = run_build(files, output == line.values.end() ? "" : output->second, err, tools);
+  } else {
+    return programs::usage_error(kErrorText, "unknown verb '" + programs::printable(verb) + "'",
+                                 err);
   }
-  return programs::usage_error(kErrorText, "unknown verb '" + programs::printable(verb) + "'", err);
+  // A summary lost to a full disk or a closed pipe is a failure, never a silent success.
+  errno = 0;
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    std::fprintf(err, "pagekit: write error%s%s\n", errno != 0 ? ": " : "",
+                 errno != 0 ? std::strerror(errno) : "");
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace kit

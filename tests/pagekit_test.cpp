@@ -206,6 +206,16 @@ TEST(Pagekit, CheckReportsEachFileAndFailsOnAnyError) {
   EXPECT_NE(all.err.find(bad + ":1:6: error: character U+20AC"), std::string::npos) << all.err;
   EXPECT_EQ(all.out, only_wide.out + bad + ": 8 bytes, 1 line, 0 colour codes, no label markers\n");
 
+  // A file too large for any image is refused before it fills memory.
+  const auto huge = (dir.path() / "huge.txt").string();
+  write_file(huge, std::string((1 << 20) + 1, 'x'));
+  const auto too_large = pagekit({"check", huge.c_str()});
+  EXPECT_EQ(too_large.status, 1);
+  EXPECT_EQ(too_large.err, huge +
+                               ": error: the file is over 1048576 bytes; no document that "
+                               "large fits the image\n");
+  EXPECT_EQ(too_large.out, "");
+
   // "-" reads standard input and names it so.
   const auto out = (dir.path() / "out").string();
   const auto err = (dir.path() / "err").string();
@@ -215,6 +225,25 @@ TEST(Pagekit, CheckReportsEachFileAndFailsOnAnyError) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(read_text(out), "-: 8 bytes, 1 line, 0 colour codes, no label markers\n");
   EXPECT_TRUE(read_text(err).starts_with("-:1:6: error: character U+20AC")) << read_text(err);
+}
+
+TEST(Pagekit, ASummaryThatCannotBeWrittenFailsTheCheck) {
+  e2e::TempDir dir;
+  const auto good = (dir.path() / "good.txt").string();
+  write_file(good, "fine\n");
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  char* err_text = nullptr;
+  std::size_t err_size = 0;
+  std::FILE* err = open_memstream(&err_text, &err_size);
+  const char* const args[] = {"check", good.c_str()};
+  const int status = kit::run_pagekit(args, full, err, {kStub, nullptr});
+  std::fclose(full);
+  std::fclose(err);
+  const std::string message(err_text, err_size);
+  std::free(err_text);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(message, "pagekit: write error: No space left on device\n");
 }
 
 TEST(Pagekit, BuildWritesOneExecutableOrNothing) {
