@@ -80,12 +80,14 @@ WriteEnd write_through(int fd, std::span<const std::uint8_t> bytes, const Patien
     if (patience.cancel != nullptr) fds[1].fd = patience.cancel->wait_fd();
     const int ready = ::poll(fds.data(), fds.size(), poll_timeout(deadline));
     if (ready < 0 && errno != EINTR) return WriteEnd::kFailed;
-    if (ready == 0 && deadline && Clock::now() >= *deadline) return WriteEnd::kAbandoned;
     if (ready > 0 && fds[1].revents != 0) {
       // A keyboard that hung up cannot say Esc any more, and would wake poll() at once.
       if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return WriteEnd::kAbandoned;
       if (patience.cancel->escape_pressed()) return WriteEnd::kAbandoned;
     }
+    // Keys other than Esc, typed on and on, do not stretch the limit.
+    const bool device_ready = ready > 0 && fds[0].revents != 0;
+    if (!device_ready && deadline && Clock::now() >= *deadline) return WriteEnd::kAbandoned;
   }
   return WriteEnd::kDone;
 }
