@@ -660,8 +660,9 @@ TEST_F(DeviceFileServiceTest, AJobOutlivesTheProgramThatPrintedIt) {
 TEST_F(DeviceFileServiceTest, ASpoolerThatHangsIsLeftToItselfAndReapedWhenItEnds) {
   if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
   spooler("lp", "exec sleep 60");
+  const std::string text = big_text(2 << 20);  // more than any pipe holds for a normal user
   const Clock::time_point start = Clock::now();
-  print("LPT1", big_text(4 << 20));
+  print("LPT1", text);
   EXPECT_LT(seconds_since(start), 1.0);
   const pid_t pid = spooler_pid();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
