@@ -2,6 +2,7 @@
 // is one a PC keyboard makes, its deadline is sane, and nothing stays undecided.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,14 +26,13 @@ bool keypad(std::uint8_t scan) {
          (scan >= Scan::kHome && scan <= Scan::kDelete);
 }
 
-// A key the PC reports: no empty key, a scan code of the keyboard's, no character without a
-// key of its own unless it is one typed beyond ASCII, and ASCII on its US-layout key.
+// A key the PC reports: no empty key, a scan code of the keyboard's, and ASCII on its US-layout
+// key. A character with no key is typed text (a glyph, or a paste's characters): any byte.
 void check_key(Key k) {
   fuzz::check(!(k.scan == 0 && k.ch == 0), "an empty key");
   fuzz::check(k.scan <= Scan::kAltTab + 1 || k.scan == 0xE0, "scan code out of range: " + shown(k));
   if (k.ch >= 0x20 && k.ch < 0x7F && k.scan != 0 && !keypad(k.scan))
     fuzz::check(k.scan == console::us_scan(k.ch), "ASCII off its US key: " + shown(k));
-  if (k.scan == 0) fuzz::check(k.ch >= 0x80 || k.ch < 0x20, "ASCII with no key: " + shown(k));
 }
 
 // Gaps between reads, on either side of the Esc wait.
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     keys += take_all(d, now);
     if (const auto due = d.deadline()) {
       fuzz::check(*due > now, "a deadline already passed: next() should have settled it");
-      fuzz::check(*due <= now + KeyDecoder::kEscWait, "a deadline beyond the Esc wait");
+      fuzz::check(*due <= now + std::max(KeyDecoder::kEscWait, KeyDecoder::kPasteGap),
+                  "a deadline beyond the Esc wait and the paste's");
     }
   }
   if (const auto due = d.deadline()) {
