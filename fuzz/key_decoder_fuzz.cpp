@@ -35,8 +35,8 @@ void check_key(Key k) {
     fuzz::check(k.scan == console::us_scan(k.ch), "ASCII off its US key: " + shown(k));
 }
 
-// Gaps between reads, on either side of the Esc wait.
-constexpr int kGaps[] = {0, 0, 0, 1, 2, 5, 10, 15, 20, 25, 29, 30, 31, 35, 60, 200};
+// Gaps between reads, on either side of the Esc wait and the paste gap.
+constexpr int kGaps[] = {0, 0, 0, 1, 2, 5, 10, 30, 60, 99, 100, 101, 150, 999, 1000, 1001};
 
 std::size_t take_all(KeyDecoder& d, Millis now) {
   std::size_t n = 0;
