@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -184,6 +185,8 @@ PtySession::~PtySession() {
 }
 
 void PtySession::send(std::string_view bytes) {
+  read_mark_ = bytes_read();
+  sent_size_ = bytes.size();
   sent_mark_ = output_.size();
   sent_at_ = Clock::now();
   sent_unfinished_ = unfinished(bytes);
@@ -278,6 +281,7 @@ bool PtySession::settle(Millis limit) {
     if (reap(WNOHANG)) {
       while (read_some(Millis(0))) {
       }
+      sync();
       return true;
     }
     const std::string_view since = std::string_view(output_).substr(sent_mark_);
@@ -285,11 +289,34 @@ bool PtySession::settle(Millis limit) {
     const Millis quiet = std::chrono::duration_cast<Millis>(Clock::now() - last_output);
     const bool may_wait = sent_unfinished_ && Clock::now() - sent_at_ < kUnfinishedWait;
     // Within the program's wait for the rest of a key, quiet output proves nothing yet.
-    if (!may_wait && quiet >= (frame_ended ? kQuietAfterFrame : kQuiet) && unread_input() == 0 &&
-        state() != 'R')
-      return true;
+    if (may_wait || quiet < (frame_ended ? kQuietAfterFrame : kQuiet) || unread_input() != 0 ||
+        !input_read() || state() == 'R')
+      continue;
+    // Quiet is no proof that the output is all here: under load the pty may still hold
+    // part of a frame the program has long written. Whatever the sync brings in starts
+    // the wait for quiet again.
+    const std::size_t before = output_.size();
+    if (!sync()) return false;
+    if (output_.size() == before) return true;
+    last_output = Clock::now();
   }
   return false;
+}
+
+bool PtySession::input_read() const {
+  if (!read_mark_) return true;
+  const auto now = bytes_read();
+  // Unknown (no /proc/PID/io): the other signs must do.
+  return !now || *now - *read_mark_ >= sent_size_;
+}
+
+std::optional<std::uint64_t> PtySession::bytes_read() const {
+  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return std::nullopt;
 }
 
 bool PtySession::pump_until(const std::function<bool()>& done, Millis limit) {
@@ -363,11 +390,13 @@ void PtySession::resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   sent_mark_ = output_.size();
+  read_mark_.reset();
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void PtySession::signal(int sig) {
   sent_mark_ = output_.size();
+  read_mark_.reset();
   if (!exit_) kill(pid_, sig);
 }
 

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,9 +68,10 @@ class PtySession {
 
   // Writes to the master, as the terminal does for a key press.
   void send(std::string_view bytes);
-  // Reads output until the program is done with what it was sent: its input read, no
-  // output for a while (less once a whole frame has come, unless the input may still
-  // sit in the Esc wait) and not running. False when `limit` ran out first.
+  // Reads output until the program is done with what it was sent: its input read (by
+  // its own count), no output for a while (less once a whole frame has come, unless the
+  // input may still sit in the Esc wait), not running, and everything it wrote read
+  // (sync). False when `limit` ran out first.
   bool settle(Millis limit = Millis(5000));
   // Reads output until `done` holds after a read, or `limit` passes.
   bool pump_until(const std::function<bool()>& done, Millis limit);
@@ -107,6 +109,11 @@ class PtySession {
   bool read_some(Millis wait);
   bool reap(int flags);
   std::size_t unread_input() const;
+  // Whether the program has read at least the bytes of the latest send: the pty may hold
+  // them for a while before they can be read at all, when no count shows them.
+  bool input_read() const;
+  // What the program has read so far, from /proc/PID/io; nothing when that is unknown.
+  std::optional<std::uint64_t> bytes_read() const;
   // Appends output read from the master, minus a sync marker, and feeds the emulator.
   void take_output(std::string_view got);
 
@@ -117,7 +124,9 @@ class PtySession {
   pid_t child_ = -1;  // the direct child: the program, or the shell that waits for it
   std::optional<ExitInfo> exit_;
   std::string output_;
-  std::size_t sent_mark_ = 0;  // output_ size when the latest input was sent
+  std::size_t sent_mark_ = 0;               // output_ size when the latest input was sent
+  std::optional<std::uint64_t> read_mark_;  // bytes the program had read by then
+  std::size_t sent_size_ = 0;               // and how many it was sent
   std::chrono::steady_clock::time_point sent_at_;
   bool sent_unfinished_ = false;  // the latest input may wait in the decoder
   std::string marker_;            // the sync marker still to come back; empty: none
