@@ -114,8 +114,7 @@ console::Key TerminalConsole::read_key() {
       if (!presenter_.fits() && *key != console::kEscKey) continue;
       return *key;
     }
-    if (!modes_on_) input_modes_on();
-    present();
+    present(!modes_on_);
     // A deadline that next() has already seen pass would wake poll() at once, again and
     // again; only input can settle such bytes.
     std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
@@ -174,18 +173,20 @@ void TerminalConsole::finish() {
   signals_.reset();
 }
 
-void TerminalConsole::present() {
-  const std::string frame = presenter_.frame(screen());
+void TerminalConsole::present(bool modes_on) {
+  std::string frame = presenter_.frame(screen());
+  if (modes_on) {
+    // In the same write as the frame, and inside its synchronized update when it has one,
+    // so that a frame stays one write that the terminal shows whole.
+    std::string on(kInputModesOn);
+    if (!queried_) on += kStartQueries;
+    if (keyboard_protocol_) on += kKeyboardPush;
+    queried_ = true;
+    modes_on_ = true;
+    constexpr std::string_view kUpdateBegins = "\x1b[?2026h";
+    frame.insert(frame.starts_with(kUpdateBegins) ? kUpdateBegins.size() : 0, on);
+  }
   write_all(frame);
-}
-
-void TerminalConsole::input_modes_on() {
-  std::string on(kInputModesOn);
-  if (!queried_) on += kStartQueries;
-  if (keyboard_protocol_) on += kKeyboardPush;
-  queried_ = true;
-  modes_on_ = true;
-  write_all(on);
 }
 
 std::string TerminalConsole::exit_line() const {

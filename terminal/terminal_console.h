@@ -84,12 +84,12 @@ class TerminalConsole : public console::ScreenConsole {
   const TerminalReports& reports() const { return decoder_.reports(); }
 
  private:
-  void present();
+  // Writes the frame that brings the terminal to the screen, with the input modes switched
+  // on in it when `modes_on`.
+  void present(bool modes_on = false);
   void write_all(std::string_view bytes);
   void take_signals();
   void take_reports();
-  // The input modes on, at the first frame and after a stop.
-  void input_modes_on();
   // Where the shell's prompt goes once the screen is handed back.
   std::string exit_line() const;
   // Feeds the decoder what poll() finds within `timeout_ms` (-1: no limit); true when it

@@ -183,9 +183,10 @@ TEST(TerminalConsole, RawModeKeysAndTheWayOut) {
   ASSERT_TRUE(child.term.output_shows(leave));
   const std::string& out = child.term.output();
   EXPECT_EQ(out.substr(out.size() - leave.size()), leave);
-  // Bracketed paste went on with the first frame, with the start-up queries.
-  EXPECT_EQ(out.find(std::string(terminal::kInputModesOn) + std::string(terminal::kStartQueries)),
-            0u);
+  // Bracketed paste went on with the start-up queries, inside the first frame's update.
+  EXPECT_TRUE(out.starts_with("\x1b[?2026h" + std::string(terminal::kInputModesOn) +
+                              std::string(terminal::kStartQueries)))
+      << out.substr(0, 40);
   child.term.send("\n");
   EXPECT_EQ(child.status(), 0);
 }
