@@ -68,6 +68,14 @@ char32_t glyph(std::uint8_t byte) { return kGlyphs[byte]; }
 
 char ascii_fallback(std::uint8_t byte) { return kAscii[byte]; }
 
+std::string to_ascii(std::span<const std::uint8_t> text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const std::uint8_t byte : text)
+    out.push_back(byte == '\r' || byte == '\n' ? static_cast<char>(byte) : kAscii[byte]);
+  return out;
+}
+
 static_assert(std::ranges::all_of(kGlyphs, [](char32_t c) { return c < 0x10000; }),
               "to_utf8 writes at most three bytes a glyph");
 

@@ -25,4 +25,7 @@ std::string to_utf8(std::span<const std::uint8_t> text);
 // An ASCII look-alike for terminals that cannot show UTF-8; always 0x20..0x7E.
 char ascii_fallback(std::uint8_t byte);
 
+// A code page 437 text in ASCII look-alikes, CR and LF kept as line ends.
+std::string to_ascii(std::span<const std::uint8_t> text);
+
 }  // namespace console

@@ -162,7 +162,14 @@ void DeviceFileService::write(Handle handle, std::span<const std::uint8_t> bytes
   if (auto* d = std::get_if<Descriptor>(&target.to)) {
     if (d->given_up) return;
     const Patience patience{options_.stall_limit, options_.cancel};
-    d->given_up = write_through(d->fd, bytes, patience) == WriteEnd::kAbandoned;
+    if (d->terminal) {
+      const std::string shown = options_.shown_on_terminal(bytes);
+      const auto* const data = reinterpret_cast<const std::uint8_t*>(shown.data());
+      d->given_up =
+          write_through(d->fd, std::span(data, shown.size()), patience) == WriteEnd::kAbandoned;
+    } else {
+      d->given_up = write_through(d->fd, bytes, patience) == WriteEnd::kAbandoned;
+    }
   } else if (auto* s = std::get_if<Spooler>(&target.to)) {
     s->job.add(bytes);
   }

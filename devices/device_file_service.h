@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/file_service.h"
 #include "devices/write_cancel.h"
 
@@ -18,6 +19,9 @@ struct ServiceOptions {
   // Called after a handle that turned out to be a terminal is closed: the screen
   // there is no longer what the console believes it shows.
   std::function<void()> on_terminal_written{};
+  // What a terminal that is printed to gets: the text's glyphs, never its raw bytes,
+  // whose control codes the terminal would obey.
+  std::function<std::string(std::span<const std::uint8_t>)> shown_on_terminal = console::to_utf8;
   // Lets Esc give up a write that waits; none: only the stall limit ends the wait.
   WriteCancel* cancel = nullptr;
   // A write that gets no byte through for this long is given up.
@@ -31,9 +35,9 @@ struct ServiceOptions {
 //
 // LPTn prints to the spooler queue that the environment variable LPTn names (PRN is
 // LPT1); without it, to the port device /dev/lp0../dev/lp2 when that opens, else to the
-// spooler's default destination. Files and ports get the stored bytes; the spooler
-// gets the text as UTF-8 at close, as one job, so an abandoned print never leaves a
-// partial job queued, and runs to its end on its own.
+// spooler's default destination. Files and ports get the stored bytes, a terminal its
+// glyphs; the spooler gets the text as UTF-8 at close, as one job, so an abandoned print never
+// leaves a partial job queued, and runs to its end on its own.
 class DeviceFileService : public console::FileService {
  public:
   explicit DeviceFileService(ServiceOptions options = {});

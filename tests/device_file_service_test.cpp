@@ -693,7 +693,9 @@ TEST_F(DeviceFileServiceTest, ClosingATerminalAsksForARepaint) {
 
   const auto handle = files.create(terminal);
   ASSERT_TRUE(handle);
-  files.write(*handle, bytes_of("on screen"));
+  // An ESC in the text is the glyph it stands for, never a control code the terminal
+  // would obey.
+  files.write(*handle, bytes_of("on \x1b[2J screen"));
   EXPECT_EQ(repaints, 0);
   files.close(*handle);
   EXPECT_EQ(repaints, 1);
@@ -702,7 +704,7 @@ TEST_F(DeviceFileServiceTest, ClosingATerminalAsksForARepaint) {
   const ssize_t n = ::read(master, shown.data(), shown.size());
   ::close(master);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(shown.substr(0, static_cast<std::size_t>(n)), "on screen");
+  EXPECT_EQ(shown.substr(0, static_cast<std::size_t>(n)), "on \u2190[2J screen");
 
   const auto file = files.create("plain");
   ASSERT_TRUE(file);

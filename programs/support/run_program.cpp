@@ -87,13 +87,15 @@ int run_program(int argc, const char* const* argv, const ViewerProgram& program)
   }
   try {
     const document::Image document(program.image);
-    terminal::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO,
-                                       terminal::terminal_modes_from_environment());
+    const terminal::TerminalModes modes = terminal::terminal_modes_from_environment();
+    terminal::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, modes);
     TerminalEscape escape(terminal);
     devices::DeviceFileService files({
         .job_title = name,
         // Printing to the terminal itself overwrites the screen behind the console's back.
         .on_terminal_written = [&terminal] { terminal.repaint_all(); },
+        .shown_on_terminal =
+            modes.glyphs == terminal::GlyphMode::kAscii ? console::to_ascii : console::to_utf8,
         .cancel = &escape,
     });
     viewer::State state(document, terminal, files);

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "console/cp437.h"
 #include "e2e/dual_run.h"
 #include "e2e/temp_dir.h"
 
@@ -103,17 +104,17 @@ TEST_P(DifferentialTest, TerminalShowsTheEngineScreenAfterEveryKey) {
   }
 }
 
-// Printing to the terminal itself writes the raw text over the screen; the viewer must
-// paint all of it again, not only what it thinks has changed.
+// Printing to the terminal itself writes the text's glyphs over the screen; the viewer
+// must paint all of it again, not only what it thinks has changed.
 TEST(PrintToTerminalTest, RepaintsTheWholeScreenAfterwards) {
   const Keys keys = Keys{k::kPgDn, k::kDown, k::typed('t')} + k::text("/dev/tty") +
                     Keys{k::kEnter, k::kDown, k::kEsc};
   DualRun run(catalog(), pty::launch(catalog().path, false), {}, steps_for(keys));
   EXPECT_TRUE(run.play());
-  // The whole text reached the terminal in one piece, byte for byte: raw mode leaves
-  // output processing off, so not even a CR is added before a LF.
-  const auto text = run.engine().image.text();
-  EXPECT_NE(run.terminal().output().find(std::string(text.begin(), text.end())), std::string::npos);
+  // The whole text reached the terminal in one piece as UTF-8 glyphs, its line ends as
+  // stored: raw mode leaves output processing off, so not even a CR is added before a LF.
+  const std::string shown = console::to_utf8(run.engine().image.text());
+  EXPECT_NE(run.terminal().output().find(shown), std::string::npos);
 }
 
 std::string param_name(const ::testing::TestParamInfo<Param>& info) {
