@@ -32,8 +32,6 @@ class KeyDecoder {
   std::optional<console::Key> next(Millis now);
   // When next() could yield a key without more input (a pending ESC's deadline).
   std::optional<Millis> deadline() const;
-  // True while keys are ready to be taken.
-  bool has_key() const { return !ready_.empty(); }
 
   // What the terminal has answered so far; answers are never keys.
   const TerminalReports& reports() const { return reports_; }
