@@ -3,4 +3,4 @@
 # otherwise named together with the command that installs them.
 set -euo pipefail
 exec "$(dirname "$0")/build-deps.sh" pkg-config libgtest-dev libvterm-dev cups-daemon cups-client \
-  cups-filters groff-base
+  cups-filters groff-base tmux less

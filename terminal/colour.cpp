@@ -22,6 +22,8 @@ struct Rendition {
   std::string background;
   bool bold = false;
   bool blink = false;
+  bool reverse = false;
+  friend bool operator==(const Rendition&, const Rendition&) = default;
 };
 
 std::string rgb(std::string_view lead, std::uint32_t colour) {
@@ -48,6 +50,10 @@ Rendition rendition(std::uint8_t attr, ColourMode mode) {
       r.foreground = rgb("38", kVgaRgb[fg]);
       r.background = rgb("48", kVgaRgb[bg]);
       break;
+    case ColourMode::kMonochrome:
+      r.bold = (fg & 8) != 0;
+      r.reverse = light_background(attr);
+      break;
   }
   return r;
 }
@@ -63,6 +69,7 @@ std::string all_of(const Rendition& to) {
   add(params, to.background);
   if (to.bold) add(params, "1");
   if (to.blink) add(params, "5");
+  if (to.reverse) add(params, "7");
   return params;
 }
 
@@ -92,18 +99,35 @@ ColourMode colour_mode_for(const char* term, const char* colorterm) {
 std::string sgr_change(Pen from, std::uint8_t to, ColourMode mode) {
   if (from == to) return {};
   const Rendition target = rendition(to, mode);
+  // The default pen is the rendition with nothing set; in monochrome several
+  // attributes share one rendition, and a change between them sends nothing.
+  const Rendition current = from ? rendition(*from, mode) : Rendition{};
+  if (current == target) return {};
   std::string params = all_of(target);
   if (from) {
-    const Rendition current = rendition(*from, mode);
     std::string delta;
     if (current.foreground != target.foreground) add(delta, target.foreground);
     if (current.background != target.background) add(delta, target.background);
     if (current.bold != target.bold) add(delta, target.bold ? "1" : "22");
     if (current.blink != target.blink) add(delta, target.blink ? "5" : "25");
+    if (current.reverse != target.reverse) add(delta, target.reverse ? "7" : "27");
     // Turning flags off costs more than starting over when the colours change too.
-    params = delta.size() <= params.size() + 2 ? delta : "0;" + params;
+    const std::string restart = params.empty() ? std::string() : "0;" + params;
+    params = delta.size() <= restart.size() ? delta : restart;
   }
   return "\x1b[" + params + "m";
+}
+
+bool light_background(std::uint8_t attr) {
+  // Grey levels (0.299 R + 0.587 G + 0.114 B) of VGA backgrounds 0 to 7: 0, 19, 100,
+  // 119, 51, 70, 101, 170; dark grey is 85.
+  constexpr std::array<bool, 8> kLight = {false, false, true, true, false, false, true, true};
+  return kLight[attr >> 4 & 0x07];
+}
+
+std::uint8_t blank_background(std::uint8_t attr, ColourMode mode) {
+  if (mode == ColourMode::kMonochrome) return light_background(attr) ? 0x70 : 0x00;
+  return static_cast<std::uint8_t>(attr & 0x70);
 }
 
 }  // namespace terminal

@@ -11,6 +11,7 @@ enum class ColourMode {
   kAnsi16,      // 30-37 and 90-97 foregrounds, 40-47 backgrounds
   kBoldBright,  // the Linux console: 30-37 foregrounds, bright ones through bold
   kTrueColour,  // the exact VGA palette through 38;2 and 48;2
+  kMonochrome,  // no colour: reverse for light backgrounds, bold for bright, blink
 };
 
 // The colour mode for a terminal from its TERM and COLORTERM values (either may be null).
@@ -24,5 +25,14 @@ using Pen = std::optional<std::uint8_t>;
 // only the parameters that differ, or a reset followed by all of them. Empty when
 // `from` already is `to`. The background's top bit is blink, never a bright background.
 std::string sgr_change(Pen from, std::uint8_t to, ColourMode mode);
+
+// What a blank cell in `attr` shows in a mode: only its background counts, as the
+// attribute 0x00 to 0x70 with that background (in monochrome 0x70 for reverse video,
+// else 0x00). Two blanks with the same value look the same.
+std::uint8_t blank_background(std::uint8_t attr, ColourMode mode);
+
+// Whether a background shows as reverse video in monochrome: light grey, cyan, green
+// and brown, the VGA colours at least as light as dark grey.
+bool light_background(std::uint8_t attr);
 
 }  // namespace terminal

@@ -31,9 +31,13 @@ std::string cup(int row, int column) {
 
 // A terminal scroll region spans the terminal's whole width, so only a scroll of whole
 // screen rows can be one; a count of the rect's height or more is a clear.
+bool full_width(const console::Rect& r) {
+  return r.left == 0 && r.right == console::kColumns - 1 && r.top >= 0 &&
+         r.bottom < console::kRows && r.top <= r.bottom;
+}
+
 bool full_width_scroll(const ScrollHint& h) {
-  return h.rect.left == 0 && h.rect.right == console::kColumns - 1 && h.rect.top >= 0 &&
-         h.rect.bottom < console::kRows && h.lines >= 1 && h.lines <= h.rect.bottom - h.rect.top;
+  return full_width(h.rect) && h.lines >= 1 && h.lines <= h.rect.bottom - h.rect.top;
 }
 
 // Code points that a terminal would act on instead of showing.
@@ -79,7 +83,7 @@ GlyphMode glyph_mode_for(std::string_view name) {
 class Presenter::FrameWriter {
  public:
   FrameWriter(const Presenter& p, TerminalState& terminal, std::string& out)
-      : p_(p), t_(terminal), out_(out), first_(p.first_row()) {}
+      : p_(p), caps_(p.capabilities_), t_(terminal), out_(out), first_(p.first_row()) {}
 
   bool drew() const { return drew_; }
 
@@ -138,12 +142,20 @@ class Presenter::FrameWriter {
     for (int r = first_; r < console::kRows; ++r) paint_row(s, r);
   }
 
-  // Screen row r's changed cells.
+  // Screen row r's changed cells, a run of cells that show the same at a time.
   void paint_row(const console::TextScreen& s, int r) {
-    for (int c = 0; c < console::kColumns; ++c) {
-      if (t_.cells[r][c] == shown(s.at(r, c))) continue;
+    for (int c = 0; c < console::kColumns;) {
+      const Shown want = p_.shown(s.at(r, c));
+      if (t_.cells[r][c] == want) {
+        ++c;
+        continue;
+      }
+      int end = c + 1;
+      int changed_end = c + 1;
+      for (; end < console::kColumns && p_.shown(s.at(r, end)) == want; ++end)
+        if (t_.cells[r][end] != want) changed_end = end + 1;
       move_to(r - first_, c, s);
-      put(s.at(r, c), r, c);
+      c = write_run(s, r, c, changed_end, end);
     }
   }
 
@@ -154,7 +166,83 @@ class Presenter::FrameWriter {
   }
 
  private:
-  Shown shown(const console::Cell& c) const { return {p_.glyphs_[c.ch].shown, c.attr, true}; }
+  bool is_blank(const Shown& shown) const { return shown.glyph == p_.blank_glyph_; }
+
+  // The pen a cell is written in. A blank needs only its background: the pen keeps its
+  // foreground (and blink, which a blank does not show) when only those differ.
+  Pen pen_for(Pen pen, const console::Cell& cell) const {
+    if (!is_blank(p_.shown(cell))) return cell.attr;
+    const ColourMode mode = caps_.colours;
+    if (pen && blank_background(*pen, mode) == blank_background(cell.attr, mode)) return pen;
+    return pen ? static_cast<std::uint8_t>((*pen & 0x8F) | (cell.attr & 0x70)) : cell.attr;
+  }
+
+  // Whether a blank can be made by erasing: where the terminal erases in the current
+  // background, or in monochrome, where a blank that is not in reverse video is what
+  // erasing in the default colours gives.
+  bool erasable(const Shown& blank) const {
+    if (caps_.colours == ColourMode::kMonochrome) return blank.attr == 0x00;
+    return caps_.erase_in_background;
+  }
+
+  // Writes columns [from, to) of screen row r, which all show the same as `from`, and
+  // may cover the cells up to `end` that show it too; the cursor stands at `from`.
+  // Gives the column to go on from.
+  int write_run(const console::TextScreen& s, int r, int from, int to, int end) {
+    const console::Cell& cell = s.at(r, from);
+    const Shown want = p_.shown(cell);
+    const Glyph& glyph = p_.glyphs_[cell.ch];
+    const Pen pen = pen_for(t_.pen, cell);
+    const std::size_t pen_cost = pen == t_.pen ? 0 : sgr_change(t_.pen, *pen, caps_.colours).size();
+    const int n = to - from;
+    enum class Way { kWrite, kEraseLine, kEraseCharacters, kRepeat } way = Way::kWrite;
+    std::size_t best = pen_cost + static_cast<std::size_t>(n) * glyph.size;
+    const auto consider = [&best, &way](Way w, std::size_t cost) {
+      if (cost < best) best = cost, way = w;
+    };
+    if (is_blank(want) && erasable(want)) {
+      // EL erases to the terminal's margin: only on a terminal as wide as the screen.
+      if (caps_.erase_line && end == console::kColumns && p_.size_.columns == console::kColumns)
+        consider(Way::kEraseLine, pen_cost + 3);
+      // ECH leaves the cursor where it was: a later change on the row pays to move on.
+      if (caps_.erase_characters)
+        consider(Way::kEraseCharacters,
+                 pen_cost + csi_count(n, 'X').size() +
+                     (changes_after(s, r, to) ? csi_count(n, 'C').size() : 0));
+    }
+    if (caps_.repeat && n >= 2)
+      consider(Way::kRepeat, pen_cost + glyph.size + csi_count(n - 1, 'b').size());
+
+    switch (way) {
+      case Way::kWrite:
+        for (int c = from; c < to; ++c) put(s.at(r, c), r, c);
+        return to;
+      case Way::kRepeat:
+        put(cell, r, from);
+        out_ += csi_count(n - 1, 'b');
+        for (int c = from + 1; c < to; ++c) t_.cells[r][c] = want;
+        advance_cursor(r, to - 1);
+        return to;
+      case Way::kEraseLine:
+      case Way::kEraseCharacters: {
+        if (pen != t_.pen) out_ += sgr_change(t_.pen, *pen, caps_.colours);
+        t_.pen = pen;
+        const int stop = way == Way::kEraseLine ? console::kColumns : to;
+        out_ += way == Way::kEraseLine ? std::string("\x1b[K") : csi_count(n, 'X');
+        for (int c = from; c < stop; ++c) t_.cells[r][c] = want;
+        drew_ = true;
+        return stop;
+      }
+    }
+    return to;
+  }
+
+  // Whether any cell of screen row r from column `from` on still differs.
+  bool changes_after(const console::TextScreen& s, int r, int from) const {
+    for (int c = from; c < console::kColumns; ++c)
+      if (t_.cells[r][c] != p_.shown(s.at(r, c))) return true;
+    return false;
+  }
 
   void shift_model(const ScrollHint& h) {
     auto& cells = t_.cells;
@@ -171,20 +259,25 @@ class Presenter::FrameWriter {
 
   // Writes a cell at the cursor; screen row r, column c.
   void put(const console::Cell& cell, int r, int c) {
-    out_ += sgr_change(t_.pen, cell.attr, p_.colours_);
-    t_.pen = cell.attr;
+    const Pen pen = pen_for(t_.pen, cell);
+    if (pen != t_.pen) out_ += sgr_change(t_.pen, *pen, caps_.colours);
+    t_.pen = pen;
     const Glyph& g = p_.glyphs_[cell.ch];
     out_.append(g.bytes.data(), g.size);
-    t_.cells[r][c] = shown(cell);
-    // At the last column the cursor's column differs between terminals; with autowrap
-    // off its row does not.
+    t_.cells[r][c] = p_.shown(cell);
+    advance_cursor(r, c);
+    drew_ = true;
+  }
+
+  // The cursor after a glyph written at screen row r, column c. At the last column
+  // its column differs between terminals; with autowrap off its row does not.
+  void advance_cursor(int r, int c) {
     if (c + 1 < p_.size_.columns) {
       t_.cursor = console::Position{r - first_, c + 1};
     } else {
       t_.cursor.reset();
       t_.cursor_row = r - first_;
     }
-    drew_ = true;
   }
 
   // Moves the cursor to a terminal row and column by the cheapest way: CUP, a relative
@@ -229,9 +322,11 @@ class Presenter::FrameWriter {
     Pen pen = t_.pen;
     for (int c = from; c < to; ++c) {
       const console::Cell& cell = s.at(row + first_, c);
-      if (t_.cells[row + first_][c] != shown(cell)) return false;
-      cost += sgr_change(pen, cell.attr, p_.colours_).size() + p_.glyphs_[cell.ch].size;
-      pen = cell.attr;
+      if (t_.cells[row + first_][c] != p_.shown(cell)) return false;
+      const Pen next = pen_for(pen, cell);
+      if (next != pen) cost += sgr_change(pen, *next, caps_.colours).size();
+      cost += p_.glyphs_[cell.ch].size;
+      pen = next;
       if (cost >= limit) return false;
     }
     return true;
@@ -244,6 +339,7 @@ class Presenter::FrameWriter {
   }
 
   const Presenter& p_;
+  const Capabilities& caps_;
   TerminalState& t_;
   std::string& out_;
   const int first_;
@@ -251,8 +347,8 @@ class Presenter::FrameWriter {
   bool in_region_ = false;  // a scroll region is set: LF at its bottom would scroll
 };
 
-Presenter::Presenter(GlyphMode glyphs, ColourMode colours, TerminalSize size)
-    : colours_(colours), size_(size) {
+Presenter::Presenter(GlyphMode glyphs, const Capabilities& capabilities, TerminalSize size)
+    : capabilities_(capabilities), size_(size) {
   for (int b = 0; b < 256; ++b) {
     Glyph& g = glyphs_[b];
     const auto byte = static_cast<std::uint8_t>(b);
@@ -273,6 +369,15 @@ Presenter::Presenter(GlyphMode glyphs, ColourMode colours, TerminalSize size)
       }
     }
   }
+  blank_glyph_ = glyphs_[' '].shown;
+}
+
+Presenter::Shown Presenter::shown(const console::Cell& cell) const {
+  const std::uint8_t glyph = glyphs_[cell.ch].shown;
+  // A blank shows only its background: its foreground need never be sent.
+  if (glyph == blank_glyph_)
+    return {glyph, blank_background(cell.attr, capabilities_.colours), true};
+  return {glyph, cell.attr, true};
 }
 
 void Presenter::repaint_all() { repaint_ = true; }
@@ -303,15 +408,58 @@ Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
   return d;
 }
 
+std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect,
+                                                const console::TextScreen& screen) const {
+  const int top = std::max(rect.top, first_row());
+  const int bottom = rect.bottom;
+  if (bottom - top < 1) return std::nullopt;
+  // Each row as one hash; a row the terminal does not know has none and never matches.
+  std::array<std::optional<std::uint64_t>, console::kRows> before{};
+  std::array<std::uint64_t, console::kRows> after{};
+  for (int r = top; r <= bottom; ++r) {
+    std::uint64_t old_hash = 14695981039346656037u;
+    std::uint64_t new_hash = 14695981039346656037u;
+    bool known = true;
+    for (int c = 0; c < console::kColumns; ++c) {
+      const Shown was = terminal_.cells[r][c];
+      const Shown now = shown(screen.at(r, c));
+      known = known && was.known;
+      old_hash = (old_hash ^ (was.glyph | was.attr << 8)) * 1099511628211u;
+      new_hash = (new_hash ^ (now.glyph | now.attr << 8)) * 1099511628211u;
+    }
+    if (known) before[r] = old_hash;
+    after[r] = new_hash;
+  }
+  // The shift that brings the most rows into place that are not in place already;
+  // the shortest one of those.
+  int best_shift = 0;
+  int best_gain = 0;
+  for (int distance = 1; distance <= bottom - top; ++distance) {
+    for (const int shift : {distance, -distance}) {
+      int gain = 0;
+      for (int r = top; r <= bottom; ++r) {
+        const int source = r + shift;
+        if (source < top || source > bottom || before[source] != after[r]) continue;
+        if (before[r] != after[r]) ++gain;
+      }
+      if (gain > best_gain) best_gain = gain, best_shift = shift;
+    }
+  }
+  if (best_gain == 0) return std::nullopt;
+  return ScrollHint{{top, 0, bottom, console::kColumns - 1}, std::abs(best_shift), best_shift > 0};
+}
+
 std::string Presenter::frame(const console::TextScreen& screen) {
   std::vector<ScrollHint> hints;
   hints.swap(hints_);
+  const bool synchronized = capabilities_.synchronized_output;
   if (!fits()) {
     if (notice_shown_ && !repaint_) return {};
     notice_shown_ = true;
     repaint_ = false;
     terminal_ = TerminalState{};
-    return notice();
+    const std::string body = notice();
+    return synchronized ? std::string(kSyncBegin) + body + std::string(kSyncEnd) : body;
   }
   Draft best;
   if (repaint_ || notice_shown_) {
@@ -319,23 +467,37 @@ std::string Presenter::frame(const console::TextScreen& screen) {
     notice_shown_ = false;
     best = draft(TerminalState{}, kEraseAll, {}, screen);
   } else {
-    // Scroll-or-repaint rule: when the text window scrolled, make the frame both with
-    // the terminal scroll and without it, and send the shorter.
+    // Scroll-or-repaint rule: make the frame without a terminal scroll, with the scrolls
+    // the screen made, and with the shift found among the rows the screen redrew or
+    // scrolled; send the shortest.
     best = draft(terminal_, {}, {}, screen);
-    if (std::any_of(hints.begin(), hints.end(), full_width_scroll)) {
-      Draft scrolled = draft(terminal_, {}, hints, screen);
+    std::vector<std::vector<ScrollHint>> tries;
+    if (capabilities_.scroll_region) {
+      if (std::any_of(hints.begin(), hints.end(), full_width_scroll)) tries.push_back(hints);
+      std::vector<console::Rect> searched;
+      for (const ScrollHint& h : hints) {
+        if (!full_width(h.rect) ||
+            std::find(searched.begin(), searched.end(), h.rect) != searched.end())
+          continue;
+        searched.push_back(h.rect);
+        if (const auto shift = find_shift(h.rect, screen)) tries.push_back({*shift});
+      }
+    }
+    for (const auto& scrolls : tries) {
+      Draft scrolled = draft(terminal_, {}, scrolls, screen);
       if (scrolled.body.size() < best.body.size()) best = std::move(scrolled);
     }
   }
   terminal_ = best.terminal;
-  if (!best.drew) return best.body;  // nothing, or a cursor move: no update to hold back
+  // Nothing, or a cursor move: no update to hold back.
+  if (!best.drew || !synchronized) return best.body;
   return std::string(kSyncBegin) + best.body + std::string(kSyncEnd);
 }
 
 // "Please enlarge the window to 80 x 24 (now 70 x 25)", word-wrapped to the terminal.
 std::string Presenter::notice() const {
-  std::string out = std::string(kSyncBegin) + std::string(kEraseAll);
-  if (size_.rows < 1 || size_.columns < 1) return out + std::string(kSyncEnd);
+  std::string out(kEraseAll);
+  if (size_.rows < 1 || size_.columns < 1) return out;
   const std::string now =
       "(now " + std::to_string(size_.columns) + " x " + std::to_string(size_.rows) + ")";
   const std::string words[] = {"Please", "enlarge", "the", "window", "to", "80 x 24", now};
@@ -348,7 +510,7 @@ std::string Presenter::notice() const {
   }
   for (int i = 0; i < static_cast<int>(lines.size()) && i < size_.rows; ++i)
     out += cup(i, 0) + lines[i].substr(0, size_.columns);
-  return out + std::string(kSyncEnd);
+  return out;
 }
 
 }  // namespace terminal

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "terminal/capabilities.h"
 #include "terminal/colour.h"
 
 namespace terminal {
@@ -28,7 +29,9 @@ struct TerminalSize {
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
-// A scroll the viewer made on the screen, so that the terminal can make it too.
+// A scroll the viewer made on the screen, so that the terminal can make it too. One of
+// whole rows (the full width) can become a terminal scroll; a clear (count 0) tells
+// which rows were redrawn, where the presenter looks for a shift of their contents.
 struct ScrollHint {
   console::Rect rect;
   int lines = 0;
@@ -45,14 +48,20 @@ inline constexpr std::string_view kAbortSequence =
     "\x1b[?2026l\x1b[r\x1b[?7h\x1b[m\x1b[?25h\x1b[999;1H\x1b[K";
 
 // Keeps a model of what the terminal shows and, for each frame, makes the shortest
-// byte string it can that changes only what differs. Pure: no terminal I/O.
+// byte string it can that changes only what differs, with what the terminal's
+// capabilities allow. Pure: no terminal I/O.
 //
 // Layout: the 80 x 25 screen sits at the terminal's top left. A terminal of exactly
 // 24 rows shows screen rows 1 to 24 (the credit row is hidden); one with fewer rows or
 // fewer than 80 columns shows only a notice asking for a larger window.
 class Presenter {
  public:
-  Presenter(GlyphMode glyphs, ColourMode colours, TerminalSize size = {});
+  Presenter(GlyphMode glyphs, const Capabilities& capabilities, TerminalSize size = {});
+
+  // The terminal answered whether it has synchronized output (mode 2026); frames are
+  // wrapped in it only from then on.
+  void set_synchronized_output(bool on) { capabilities_.synchronized_output = on; }
+  const Capabilities& capabilities() const { return capabilities_; }
 
   // The terminal no longer shows what the model says (first frame, another writer,
   // a resumed job): the next frame erases and paints everything.
@@ -102,11 +111,18 @@ class Presenter {
   Draft draft(TerminalState from, std::string_view lead, const std::vector<ScrollHint>& scrolls,
               const console::TextScreen& screen) const;
 
+  // The shift of the rows of `rect` that the most rows of `screen` show moved from
+  // where the terminal has them, as a scroll; nothing when no row moved.
+  std::optional<ScrollHint> find_shift(const console::Rect& rect,
+                                       const console::TextScreen& screen) const;
+  Shown shown(const console::Cell& cell) const;
+
   int first_row() const;  // the screen row on the terminal's top row
   std::string notice() const;
 
   std::array<Glyph, 256> glyphs_;
-  ColourMode colours_;
+  std::uint8_t blank_glyph_ = 0;  // the glyph class of the space
+  Capabilities capabilities_;
   TerminalSize size_;
   bool repaint_ = true;
   bool notice_shown_ = false;

@@ -50,7 +50,7 @@ const char* first_set(std::initializer_list<const char*> names) {
 
 TerminalModes terminal_modes_from_environment() {
   TerminalModes modes;
-  modes.colours = colour_mode_for(std::getenv("TERM"), std::getenv("COLORTERM"));
+  modes.capabilities = capabilities_from_environment();
   // A locale object of our own: the same answer as setlocale(LC_ALL, "") and
   // nl_langinfo(CODESET), without changing how the rest of the program treats text.
   const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
@@ -65,7 +65,7 @@ TerminalModes terminal_modes_from_environment() {
 }
 
 TerminalConsole::TerminalConsole(int in_fd, int out_fd, TerminalModes modes)
-    : in_fd_(in_fd), out_fd_(out_fd), presenter_(modes.glyphs, modes.colours) {
+    : in_fd_(in_fd), out_fd_(out_fd), presenter_(modes.glyphs, modes.capabilities) {
   if (tcgetattr(in_fd_, &cooked_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
   raw_ = raw_from(cooked_);
@@ -230,6 +230,9 @@ void TerminalConsole::take_signals() {
 void TerminalConsole::take_reports() {
   const TerminalReports& r = decoder_.reports();
   if (r == acted_on_) return;
+  // Frames are held back in synchronized updates only once the terminal says it can.
+  if (r.synchronized_output() != acted_on_.synchronized_output())
+    presenter_.set_synchronized_output(r.synchronized_output());
   if (r.keyboard_flags && !keyboard_protocol_) {
     // The handlers pop the flag from now on; a pop with nothing pushed changes nothing.
     keyboard_protocol_ = true;

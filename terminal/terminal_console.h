@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "terminal/capabilities.h"
 #include "terminal/key_decoder.h"
 #include "terminal/presenter.h"
 #include "terminal/terminal_signals.h"
@@ -32,11 +33,12 @@ inline constexpr std::string_view kKeyboardPop = "\x1b[<u";
 // How to speak to the terminal, as the environment tells it.
 struct TerminalModes {
   GlyphMode glyphs = GlyphMode::kUtf8;
-  ColourMode colours = ColourMode::kAnsi16;
+  Capabilities capabilities;
 };
 
-// Glyphs from the locale's character set (LC_ALL, LC_CTYPE, LANG), colours from TERM
-// and COLORTERM. The process's own locale is left as it is.
+// Glyphs from the locale's character set (LC_ALL, LC_CTYPE, LANG), the capabilities
+// from TERM's terminfo description and the environment. The process's own locale is
+// left as it is.
 TerminalModes terminal_modes_from_environment();
 
 // Presents its TextScreen on the terminal just before it waits for a key, as one frame
@@ -65,6 +67,8 @@ class TerminalConsole : public console::ScreenConsole {
 
   // Something else wrote to the terminal: paint all of it at the next frame.
   void repaint_all();
+  // The terminal's answer on synchronized output (mode 2026) came in.
+  void set_synchronized_output(bool on) { presenter_.set_synchronized_output(on); }
 
   // For a wait elsewhere that Esc may end (a print that stalls): reads the input that has
   // come into the console's own queue of keys and takes the first Esc out of it. True

@@ -18,6 +18,7 @@ struct PenState {
   std::string bg = "default";
   bool bold = false;
   bool blink = false;
+  bool reverse = false;
   friend bool operator==(const PenState&, const PenState&) = default;
 };
 
@@ -46,6 +47,8 @@ void apply(PenState& pen, const std::string& seq) {
       pen.bold = v == "1";
     } else if (v == "5" || v == "25") {
       pen.blink = v == "5";
+    } else if (v == "7" || v == "27") {
+      pen.reverse = v == "7";
     } else if (v == "38" || v == "48") {
       ASSERT_LT(i + 4, p.size()) << seq;
       ASSERT_EQ(p[i + 1], "2") << seq;
@@ -91,6 +94,17 @@ PenState expected(std::uint8_t attr, ColourMode mode) {
       p.fg = rgb(fg);
       p.bg = rgb(bg);
       break;
+    case ColourMode::kMonochrome: {
+      // Reverse where the background's grey level is at least dark grey's (85).
+      const int r = bg & 4 ? 0xAA : 0,
+                g = bg == 6  ? 0x55
+                    : bg & 2 ? 0xAA
+                             : 0,
+                b = bg & 1 ? 0xAA : 0;
+      p.reverse = 299 * r + 587 * g + 114 * b >= 1000 * 0x55;
+      p.bold = (fg & 8) != 0;
+      break;
+    }
   }
   return p;
 }
@@ -104,7 +118,7 @@ struct Case {
 
 TEST(Colour, ExactSequences) {
   const ColourMode A = ColourMode::kAnsi16, L = ColourMode::kBoldBright,
-                   T = ColourMode::kTrueColour;
+                   T = ColourMode::kTrueColour, M = ColourMode::kMonochrome;
   const Case cases[] = {
       {A, std::nullopt, 0x07, "\x1b[37;40m"},
       {A, 0x07, 0x07, ""},
@@ -127,6 +141,13 @@ TEST(Colour, ExactSequences) {
       {T, 0x07, 0x06, "\x1b[38;2;170;85;0m"},
       {T, 0x07, 0x0C, "\x1b[38;2;255;85;85m"},
       {T, 0x0F, 0x1F, "\x1b[48;2;0;0;170m"},
+      {M, std::nullopt, 0x07, ""},  // the default pen already is plain text
+      {M, std::nullopt, 0x70, "\x1b[7m"},
+      {M, 0x07, 0x1F, "\x1b[1m"},  // a blue background is dark: bright white is bold
+      {M, 0x07, 0x17, ""},         // the same rendition: nothing to send
+      {M, 0x07, 0x8F, "\x1b[1;5m"},
+      {M, 0x07, 0x30, "\x1b[7m"},  // cyan is light
+      {M, 0x70, 0x07, "\x1b[m"},   // a reset is the shortest way back to plain
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sgr_change(c.from, c.to, c.mode), c.sgr)
@@ -138,8 +159,8 @@ TEST(Colour, ExactSequences) {
 // Every change between any two pens, in every mode, lands on exactly the target's
 // colours and flags, and is never longer than starting over.
 TEST(Colour, EveryChangeReachesItsTarget) {
-  for (const ColourMode mode :
-       {ColourMode::kAnsi16, ColourMode::kBoldBright, ColourMode::kTrueColour}) {
+  for (const ColourMode mode : {ColourMode::kAnsi16, ColourMode::kBoldBright,
+                                ColourMode::kTrueColour, ColourMode::kMonochrome}) {
     for (int from = -1; from < 256; ++from) {
       const Pen pen = from < 0 ? Pen{} : Pen{static_cast<std::uint8_t>(from)};
       const PenState start = from < 0 ? PenState{} : expected(*pen, mode);
@@ -151,11 +172,12 @@ TEST(Colour, EveryChangeReachesItsTarget) {
           continue;
         }
         PenState state = start;
-        apply(state, seq);
+        if (!seq.empty()) apply(state, seq);  // empty: the pen already shows the target
         ASSERT_EQ(state, expected(target, mode))
             << "mode " << int(mode) << " from " << from << " to " << to << ": " << seq.substr(1);
         const std::string restart = sgr_change(std::nullopt, target, mode);
-        ASSERT_LE(seq.size(), restart.size() + 2) << seq.substr(1);
+        // Starting over is a reset and the target's parameters, at least "\x1b[m".
+        ASSERT_LE(seq.size(), std::max<std::size_t>(restart.size(), 3) + 2) << seq.substr(1);
       }
     }
   }

@@ -36,7 +36,8 @@ std::string framed(std::string_view body) {
 
 // A terminal that knows only what the presenter may send (ANSI colours, no bold, CR and
 // LF) and fails the test on anything else: another control byte, an unknown sequence,
-// printing with autowrap on, erasing in colours other than the default.
+// printing with autowrap on, erasing in colours other than the default where it does
+// not erase in the current background, REP after anything but a glyph.
 class ModelTerminal {
  public:
   struct Shown {
@@ -45,7 +46,8 @@ class ModelTerminal {
     friend bool operator==(const Shown&, const Shown&) = default;
   };
 
-  ModelTerminal(int rows, int columns) { resize(rows, columns); }
+  // `bce`: erasing fills with the current background, as xterm, tmux and libvterm do.
+  ModelTerminal(int rows, int columns, bool bce = false) : bce_(bce) { resize(rows, columns); }
 
   // Keeps what overlaps and fills the rest with junk, as a terminal that reflows might.
   void resize(int rows, int columns) {
@@ -97,9 +99,11 @@ class ModelTerminal {
           state_ = kEscape;
         } else if (b == '\r') {
           column_ = 0;
+          last_ = 0;
         } else if (b == '\n') {
           // The presenter moves to the next row by CR LF, never off the bottom margin.
           if (row_ == bottom_) ADD_FAILURE() << "LF at the bottom margin scrolls";
+          last_ = 0;
           index(true);
         } else if (b < 0x20 || b == 0x7F) {
           ADD_FAILURE() << "raw control byte " << int(b);
@@ -121,8 +125,10 @@ class ModelTerminal {
           state_ = kCsi;
           params_.clear();
         } else if (b == 'D') {
+          last_ = 0;
           index(true);
         } else if (b == 'M') {
+          last_ = 0;
           index(false);
         } else {
           ADD_FAILURE() << "unknown ESC " << char(b);
@@ -147,6 +153,15 @@ class ModelTerminal {
     if (wrap_) ADD_FAILURE() << "printing with autowrap on";
     cells_[row_ * columns_ + column_] = Shown{c, pen_attr()};
     if (column_ < columns_ - 1) ++column_;
+    last_ = c;
+  }
+
+  // An erased cell: in the current background where the terminal erases so, else only
+  // in the default colours.
+  Shown erased() const {
+    if (bce_) return Shown{0, pen_attr()};
+    if (pen_attr() != -1 || blink_) ADD_FAILURE() << "erase in colour";
+    return Shown{};
   }
 
   void scroll(bool up) {
@@ -190,6 +205,7 @@ class ModelTerminal {
         ADD_FAILURE() << "unknown private mode " << n[0];
       return;
     }
+    if (final != 'b') last_ = 0;
     switch (final) {
       case 'H':
         row_ = std::clamp(arg(0, 1) - 1, 0, rows_ - 1);
@@ -213,9 +229,18 @@ class ModelTerminal {
         for (Shown& s : cells_) s = Shown{};
         break;
       case 'K':
-        if (pen_attr() != -1 || blink_) ADD_FAILURE() << "erase in colour";
-        for (int c = column_; c < columns_; ++c) cells_[row_ * columns_ + c] = Shown{};
+        for (int c = column_; c < columns_; ++c) cells_[row_ * columns_ + c] = erased();
         break;
+      case 'X':  // ECH: the cursor stays
+        for (int c = column_; c < std::min(columns_, column_ + arg(0, 1)); ++c)
+          cells_[row_ * columns_ + c] = erased();
+        break;
+      case 'b': {  // REP: the glyph just printed, again
+        if (last_ == 0) ADD_FAILURE() << "REP after no glyph";
+        const char32_t glyph = last_;
+        for (int k = 0; k < arg(0, 1); ++k) print(glyph);
+        break;
+      }
       case 'r':
         top_ = arg(0, 1) - 1;
         bottom_ = arg(1, rows_) - 1;
@@ -251,6 +276,8 @@ class ModelTerminal {
   int row_ = 0, column_ = 0, top_ = 0, bottom_ = 0;
   int fg_ = -1, bg_ = -1;
   bool blink_ = false, wrap_ = true, held_ = false;
+  bool bce_ = false;
+  char32_t last_ = 0;  // the glyph REP repeats; 0 after anything else
 };
 
 // Whether the terminal shows the screen at its top left from screen row `first` on,
@@ -262,6 +289,11 @@ class ModelTerminal {
       ModelTerminal::Shown want;
       if (sr < console::kRows && c < console::kColumns)
         want = {console::glyph(s.at(sr, c).ch), s.at(sr, c).attr};
+      // A blank (or an erased cell) shows only its background.
+      const auto blank = [](const ModelTerminal::Shown& x) { return x.ch == 0 || x.ch == U' '; };
+      if (want.attr != -1 && blank(want) && blank(t.at(r, c)) && t.at(r, c).attr != -1 &&
+          (t.at(r, c).attr & 0x70) == (want.attr & 0x70))
+        continue;
       if (t.at(r, c) != want)
         return ::testing::AssertionFailure()
                << "terminal (" << r << "," << c << ") shows U+" << std::hex
@@ -278,10 +310,19 @@ class ModelTerminal {
   return ::testing::AssertionSuccess();
 }
 
+// A terminal with ANSI colours and synchronized output but no erase in colour, no ECH
+// and no REP: every cell is written as a glyph.
+const terminal::Capabilities kPlain = [] {
+  terminal::Capabilities c;
+  c.synchronized_output = true;
+  return c;
+}();
+
 // A screen, a presenter and a terminal, joined as the terminal console joins them.
 struct Rig {
-  explicit Rig(TerminalSize size = {}, GlyphMode glyphs = GlyphMode::kUtf8)
-      : presenter(glyphs, terminal::ColourMode::kAnsi16, size), terminal(size.rows, size.columns) {
+  explicit Rig(TerminalSize size = {}, GlyphMode glyphs = GlyphMode::kUtf8,
+               const terminal::Capabilities& caps = kPlain)
+      : presenter(glyphs, caps, size), terminal(size.rows, size.columns, caps.erase_in_background) {
     screen.set_cursor({24, 79});
   }
   void scroll(Rect r, int lines, bool up, std::uint8_t fill = 0x07) {
@@ -301,7 +342,8 @@ struct Rig {
   }
   std::string frame() {
     std::string out = presenter.frame(screen);
-    terminal.feed(out);
+    // The model terminal knows colours, not monochrome's renditions.
+    if (presenter.capabilities().colours != terminal::ColourMode::kMonochrome) terminal.feed(out);
     return out;
   }
 
@@ -360,6 +402,83 @@ TEST(Presenter, SmallChangesAreByteExact) {
     EXPECT_TRUE(shows(rig.terminal, rig.screen)) << c.what;
     EXPECT_EQ(rig.frame(), "") << c.what << ": a second frame sends nothing";
   }
+}
+
+// Capability sets the presenter chooses among; each differs from the plain one in one way.
+terminal::Capabilities with(void (*change)(terminal::Capabilities&)) {
+  terminal::Capabilities c = kPlain;
+  change(c);
+  return c;
+}
+const terminal::Capabilities kErase = with([](terminal::Capabilities& c) {
+  c.erase_in_background = c.erase_characters = c.erase_line = true;
+});
+const terminal::Capabilities kRepeat = with([](terminal::Capabilities& c) { c.repeat = true; });
+const terminal::Capabilities kMono =
+    with([](terminal::Capabilities& c) { c.colours = terminal::ColourMode::kMonochrome; });
+const terminal::Capabilities kUnsynchronized =
+    with([](terminal::Capabilities& c) { c.synchronized_output = false; });
+
+// How each capability set writes runs of blanks and of one glyph, byte for byte.
+TEST(Presenter, EachCapabilitySetWritesRunsItsOwnWay) {
+  struct Case {
+    const char* what;
+    const terminal::Capabilities* caps;
+    int column;
+    int count;
+    std::uint8_t ch;
+    std::uint8_t attr;
+    std::string expect;
+  };
+  const std::string blue20 = "\x1b[6;11H\x1b[44m";
+  const std::string grey40 = "\x1b[6;41H\x1b[47m";
+  const std::string frame3 = "\xe2\x95\x90";  // 0xCD, the double horizontal line
+  std::string frames;
+  for (int k = 0; k < 10; ++k) frames += frame3;
+  const Case cases[] = {
+      {"blanks as spaces", &kPlain, 10, 20, ' ', 0x17,
+       framed(blue20 + std::string(20, ' ') + "\x1b[25;80H")},
+      {"blanks by ECH", &kErase, 10, 20, ' ', 0x17, framed(blue20 + "\x1b[20X\x1b[25;80H")},
+      {"blanks by REP", &kRepeat, 10, 20, ' ', 0x17, framed(blue20 + " \x1b[19b\x1b[25;80H")},
+      {"without synchronized output", &kUnsynchronized, 10, 20, ' ', 0x17,
+       blue20 + std::string(20, ' ') + "\x1b[25;80H"},
+      // A dark background is no background in monochrome: nothing changes on screen.
+      {"a blue blank in monochrome", &kMono, 10, 20, ' ', 0x17, ""},
+      {"a row's tail by EL", &kErase, 40, 40, ' ', 0x70, framed(grey40 + "\x1b[K\x1b[25;80H")},
+      {"a row's tail in reverse video", &kMono, 40, 40, ' ', 0x70,
+       framed("\x1b[6;41H\x1b[7m" + std::string(40, ' ') + "\x1b[25;80H")},
+      {"a frame line as glyphs", &kPlain, 0, 10, 0xCD, 0x07,
+       framed("\x1b[6H" + frames + "\x1b[25;80H")},
+      {"a frame line by REP", &kRepeat, 0, 10, 0xCD, 0x07,
+       framed("\x1b[6H" + frame3 + "\x1b[9b\x1b[25;80H")},
+      {"bright text in monochrome", &kMono, 0, 3, 'x', 0x1F,
+       framed("\x1b[6H\x1b[1mxxx\x1b[25;80H")},
+      // Only the foreground differs from what the terminal shows: nothing to send.
+      {"a blank's foreground", &kPlain, 0, 80, ' ', 0x0E, ""},
+      {"a blank's blink", &kErase, 0, 80, ' ', 0x87, ""},
+  };
+  for (const Case& c : cases) {
+    Rig rig({}, GlyphMode::kUtf8, *c.caps);
+    rig.frame();
+    rig.screen.set_cursor({5, c.column});
+    rig.screen.write_char(c.ch, c.attr, c.count);
+    rig.screen.set_cursor({24, 79});
+    EXPECT_EQ(rig.frame(), c.expect) << c.what;
+    if (c.caps->colours != terminal::ColourMode::kMonochrome) {
+      EXPECT_TRUE(shows(rig.terminal, rig.screen)) << c.what;
+    }
+  }
+}
+
+// Between two words in one colour, blanks in another foreground take no colour change.
+TEST(Presenter, BlanksKeepThePenTheyFind) {
+  Rig rig;
+  rig.frame();
+  rig.text(5, 0, "ab", 0x0E);
+  rig.text(5, 2, "  ", 0x07);
+  rig.text(5, 4, "cd", 0x0E);
+  EXPECT_EQ(rig.frame(), framed("\x1b[6H\x1b[93mab  cd\x1b[25;80H"));
+  EXPECT_TRUE(shows(rig.terminal, rig.screen));
 }
 
 TEST(Presenter, ColourIsSentOnlyWhereTheAttributeChanges) {
@@ -471,6 +590,46 @@ TEST(Presenter, ScrollIsDroppedWhenARepaintIsShorter) {
     const std::string other = rig.frame();
     EXPECT_EQ(other.find("r\x1b"), std::string::npos);
     EXPECT_TRUE(shows(rig.terminal, rig.screen));
+  }
+}
+
+// A redraw of the window a few lines on or back (a search hit, a jump, the last page)
+// is found by its rows and sent as a terminal scroll when that is shorter.
+TEST(Presenter, AShiftedRedrawBecomesATerminalScroll) {
+  struct Case {
+    const char* what;
+    int shift;  // lines the view moves on; negative: back
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"three lines on", 3, true},
+      {"five lines back", -5, true},
+      {"twenty lines on", 20, true},
+      {"a whole page: nothing in common", 23, false},
+  };
+  // Lines that differ in almost every column, as prose does.
+  const auto line = [](int n) {
+    std::string s;
+    std::mt19937 letters(static_cast<unsigned>(n));
+    for (int k = 0; k < 70; ++k) s += static_cast<char>('a' + letters() % 26);
+    return s;
+  };
+  for (const Case& c : cases) {
+    Rig rig({}, GlyphMode::kUtf8, kErase);
+    for (int r = 1; r <= 23; ++r) rig.text(r, 0, line(100 + r));
+    rig.frame();
+    rig.scroll(kWindow, 0, true);  // the window clear of a full redraw
+    for (int r = 1; r <= 23; ++r) rig.text(r, 0, line(100 + r + c.shift));
+    const std::string out = rig.frame();
+    EXPECT_EQ(out.find("\x1b[2;24r") != std::string::npos, c.scrolls)
+        << c.what << ": " << out.size();
+    EXPECT_TRUE(shows(rig.terminal, rig.screen)) << c.what;
+    if (c.scrolls) {
+      // The rows that came in, each with its blank tail erased and a move to it, and a
+      // constant: the region set and reset, the cursor's return, the update's brackets.
+      const std::size_t incoming = static_cast<std::size_t>(std::abs(c.shift)) * 70;
+      EXPECT_LE(out.size(), incoming + 48 + 8 * std::abs(c.shift)) << c.what;
+    }
   }
 }
 
@@ -610,10 +769,26 @@ TEST(Presenter, PageChangesAndScrollsAreLean) {
 
 // Random operations against the terminal model: the terminal always ends up showing
 // exactly the screen, whatever mix of writes, scrolls, clears and resizes came before.
+void random_operations(const terminal::Capabilities& caps);
+
 TEST(Presenter, RandomOperationsAlwaysLeaveTheTerminalRight) {
+  const terminal::Capabilities all = with([](terminal::Capabilities& c) {
+    c.erase_in_background = c.erase_characters = c.erase_line = c.repeat = true;
+  });
+  for (const terminal::Capabilities* caps : {&kPlain, &kErase, &kRepeat, &all}) {
+    SCOPED_TRACE(caps == &kPlain    ? "plain"
+                 : caps == &kErase  ? "erase"
+                 : caps == &kRepeat ? "repeat"
+                                    : "all");
+    random_operations(*caps);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+void random_operations(const terminal::Capabilities& caps) {
   std::mt19937 random(20240611);
   const TerminalSize sizes[] = {{25, 80}, {24, 80}, {26, 81}, {25, 79}, {50, 132}};
-  Rig rig;
+  Rig rig({}, GlyphMode::kUtf8, caps);
   rig.frame();
   TerminalSize size{25, 80};
   for (int step = 0; step < 1500; ++step) {

@@ -35,8 +35,10 @@ void say(int fd, const std::string& line) {
 // The console the child runs: a few coloured cells, then keys reported one a line
 // until Esc, then finish() and a wait for the test to look at the terminal.
 int console_body(int report) {
-  terminal::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO,
-                                {terminal::GlyphMode::kUtf8, terminal::ColourMode::kAnsi16});
+  // Synchronized output on: the tests find each frame's end by its closing sequence.
+  terminal::Capabilities caps;
+  caps.synchronized_output = true;
+  terminal::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO, {terminal::GlyphMode::kUtf8, caps});
   con.set_cursor({3, 2});
   con.write_char('A', 0x1F, 3);
   con.set_cursor({23, 0});
@@ -256,8 +258,9 @@ TEST(TerminalConsole, StopAndContinue) {
 // them: they are typed ahead, and each one read draws a letter. Once they are read it
 // waits for a byte on `go` before it asks for the next key.
 int typed_ahead_body(int report, int go) {
-  terminal::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO,
-                                {terminal::GlyphMode::kUtf8, terminal::ColourMode::kAnsi16});
+  terminal::Capabilities caps;
+  caps.synchronized_output = true;  // each frame's closing sequence marks it
+  terminal::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO, {terminal::GlyphMode::kUtf8, caps});
   con.write_char('A', 0x1F, 1);
   try {
     con.read_key();

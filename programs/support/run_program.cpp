@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "devices/device_file_service.h"
@@ -85,9 +86,18 @@ int run_program(int argc, const char* const* argv, const ViewerProgram& program)
     std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
     return 1;
   }
+  const terminal::TerminalModes modes = terminal::terminal_modes_from_environment();
+  if (!modes.capabilities.cursor_addressing) {
+    // Refused before raw mode or any byte: the terminal is left exactly as it was.
+    const char* const term = std::getenv("TERM");
+    std::fprintf(
+        stderr,
+        "%s: the terminal (TERM=%s) cannot move its cursor; a full-screen terminal is needed\n",
+        name.c_str(), term != nullptr && *term != '\0' ? printable(term).c_str() : "unset");
+    return 1;
+  }
   try {
     const document::Image document(program.image);
-    const terminal::TerminalModes modes = terminal::terminal_modes_from_environment();
     terminal::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, modes);
     TerminalEscape escape(terminal);
     devices::DeviceFileService files({

@@ -1,5 +1,5 @@
-// Every command, scripted, on both programs and in both colour modes: the terminal shows what the
-// engine holds.
+// Every command, scripted, on both programs and on terminals of each capability set: the terminal
+// shows what the engine holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,16 +83,48 @@ Script print() {
 
 void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
 
-using Param = std::tuple<const Program*, Palette, Script>;
+// A terminal the presenter writes to in a way of its own: what its description (TERM) and
+// the environment let it use, and the colours it must then show.
+struct TerminalSet {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> env;  // over the launch's own
+  Palette palette;
+};
+
+void PrintTo(const TerminalSet& t, std::ostream* os) { *os << t.name; }
+
+// xterm-256color: erase in the current background (ECH, EL) and REP; its true-colour
+// form; xterm-color: neither, blanks are spaces; ansi: REP but no scroll region; linux:
+// erase but no REP, bright through bold; vt100 and NO_COLOR: monochrome, with and
+// without erase and REP.
+const TerminalSet kXterm{"xterm", {}, Palette::kAnsi16};
+const TerminalSet kTrueColour{"truecolour", {{"COLORTERM", "truecolor"}}, Palette::kTrueColour};
+const TerminalSet kXtermColor{"spaces", {{"TERM", "xterm-color"}}, Palette::kAnsi16};
+const TerminalSet kAnsi{"no_region", {{"TERM", "ansi"}}, Palette::kAnsi16};
+const TerminalSet kLinux{"linux", {{"TERM", "linux"}}, Palette::kBoldBright};
+const TerminalSet kVt100{"vt100", {{"TERM", "vt100"}}, Palette::kMonochrome};
+const TerminalSet kNoColor{"no_color", {{"NO_COLOR", "1"}}, Palette::kMonochrome};
+
+pty::Launch launch_on(const Program& program, const TerminalSet& set) {
+  pty::Launch how = pty::launch(program.path, false);
+  for (const auto& [name, value] : set.env) {
+    const auto same = [&name](const auto& v) { return v.first == name; };
+    how.env.erase(std::remove_if(how.env.begin(), how.env.end(), same), how.env.end());
+    how.env.emplace_back(name, value);
+  }
+  return how;
+}
+
+using Param = std::tuple<const Program*, TerminalSet, Script>;
 
 class DifferentialTest : public ::testing::TestWithParam<Param> {};
 
 TEST_P(DifferentialTest, TerminalShowsTheEngineScreenAfterEveryKey) {
-  const auto& [program, palette, script] = GetParam();
+  const auto& [program, set, script] = GetParam();
   const TempDir cwd;  // where print's file goes
-  pty::Launch how = pty::launch(program->path, palette == Palette::kTrueColour);
+  pty::Launch how = launch_on(*program, set);
   how.cwd = cwd.path().string();
-  DualRun run(*program, how, {palette, Glyphs::kUtf8}, steps_for(script.keys));
+  DualRun run(*program, how, {set.palette, Glyphs::kUtf8}, steps_for(script.keys));
   ASSERT_TRUE(run.play());
   // Every file the engine printed to holds the document text, byte for byte.
   const auto text = run.engine().image.text();
@@ -118,17 +150,25 @@ TEST(PrintToTerminalTest, RepaintsTheWholeScreenAfterwards) {
 }
 
 std::string param_name(const ::testing::TestParamInfo<Param>& info) {
-  const auto& [program, palette, script] = info.param;
-  return program->name + "_" + (palette == Palette::kAnsi16 ? "ansi16" : "truecolour") + "_" +
-         script.name;
+  const auto& [program, set, script] = info.param;
+  return program->name + "_" + set.name + "_" + script.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, DifferentialTest,
-    ::testing::Combine(::testing::Values(&catalog(), &purchase()),
-                       ::testing::Values(Palette::kAnsi16, Palette::kTrueColour),
-                       ::testing::Values(navigation(), labels(), go_to_line(), find(), print())),
-    param_name);
+// Every script on the terminal with the most to use, and in true colour.
+INSTANTIATE_TEST_SUITE_P(Scripts, DifferentialTest,
+                         ::testing::Combine(::testing::Values(&catalog(), &purchase()),
+                                            ::testing::Values(kXterm, kTrueColour),
+                                            ::testing::Values(navigation(), labels(), go_to_line(),
+                                                              find(), print())),
+                         param_name);
+
+// The scripts that scroll, shift and repaint the window, on each other capability set.
+INSTANTIATE_TEST_SUITE_P(CapabilitySets, DifferentialTest,
+                         ::testing::Combine(::testing::Values(&catalog(), &purchase()),
+                                            ::testing::Values(kXtermColor, kAnsi, kLinux, kVt100,
+                                                              kNoColor),
+                                            ::testing::Values(navigation(), labels(), find())),
+                         param_name);
 
 }  // namespace
 }  // namespace e2e

@@ -43,6 +43,10 @@ pty::TermCell expected_cell(console::Cell cell, const Expectation& how) {
     t.fg = pty::Colour::indexed(kAnsi[fg & 7]);
     t.bg = pty::Colour::indexed(kAnsi[bg]);
     t.bold = (fg & 8) != 0;
+  } else if (how.palette == Palette::kMonochrome) {
+    // Backgrounds at least as light as dark grey: green, cyan, brown, light grey.
+    t.reverse = bg == 2 || bg == 3 || bg == 6 || bg == 7;
+    t.bold = (fg & 8) != 0;
   } else {
     t.fg = pty::Colour::rgb(kVga[fg]);
     t.bg = pty::Colour::rgb(kVga[bg]);
@@ -61,6 +65,9 @@ std::string difference(const console::TextScreen& expected, const pty::Emulator&
       if (row < console::kRows && c < console::kColumns) {
         const pty::TermCell want = expected_cell(expected.at(row, c), how);
         if (got == want) continue;
+        if (want.glyph == U' ' && got.glyph == U' ' && got.bg == want.bg &&
+            got.reverse == want.reverse)
+          continue;
         char byte[48];
         std::snprintf(byte, sizeof byte, " (screen row %d, byte %02X attr %02X)", row,
                       expected.at(row, c).ch, expected.at(row, c).attr);

@@ -12,6 +12,7 @@ enum class Palette {
   kAnsi16,      // indexed colours 0-15
   kBoldBright,  // the Linux console's: indexed colours 0-7, bright foregrounds bold
   kTrueColour,  // RGB of the VGA palette
+  kMonochrome,  // no colours: reverse for light backgrounds, bold for bright, blink
 };
 
 enum class Glyphs {
@@ -28,8 +29,10 @@ struct Expectation {
 pty::TermCell expected_cell(console::Cell cell, const Expectation& how);
 
 // Empty when the emulator shows `expected` and its cursor; otherwise the first cell (or
-// the cursor) that differs, with both rows for context. A 24-row terminal shows rows 1
-// to 24; cells beyond the 80 x 25 screen must be blank in the default colours.
+// the cursor) that differs, with both rows for context. A blank matches a blank of the
+// same background (and reverse video): its foreground, bold and blink do not show. A 24-row
+// terminal shows rows 1 to 24; cells beyond the 80 x 25 screen must be blank in the default
+// colours.
 std::string difference(const console::TextScreen& expected, const pty::Emulator& actual,
                        const Expectation& how);
 

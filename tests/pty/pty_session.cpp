@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Every frame ends by releasing the synchronized update it began with.
+// A frame in synchronized output ends by releasing the update it began with.
 constexpr std::string_view kFrameEnd = "\x1b[?2026l";
 // Quiet output long enough to trust that nothing more is coming for a key.
 constexpr Millis kQuiet{100};
@@ -379,8 +379,9 @@ bool PtySession::wait_stopped(Millis limit) {
 }
 
 bool PtySession::wait_first_frame(Millis limit) {
-  const bool framed =
-      pump_until([this] { return output_.find(kFrameEnd) != std::string::npos; }, limit);
+  // A terminal without synchronized output gets frames without the closing sequence:
+  // the first frame is there once output has begun and the program waits, quiet.
+  const bool framed = pump_until([this] { return !output_.empty(); }, limit);
   return framed && settle() && running();
 }
 

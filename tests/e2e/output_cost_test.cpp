@@ -50,7 +50,7 @@ std::string row_text(const ScreenShot& s, int row) {
 }
 
 // Keys that redraw, or leave alone, a screen they do not change: the terminal must be sent
-// no cell again, at most a cursor position inside a synchronized update.
+// no cell again, at most a cursor position.
 TEST(OutputCost, RedrawThatChangesNothingSendsNoCells) {
   struct Case {
     const char* what;
@@ -99,14 +99,15 @@ TEST(OutputCost, OneLineScrollSendsAboutOneRow) {
         }
         EXPECT_LE(cost.output.size(), scroll_budget(before, after, new_row))
             << "new row " << row_utf8_bytes(after, new_row) << " B of UTF-8";
-        EXPECT_TRUE(run.audit().wrapped);
+        // libvterm does not have synchronized output: none is sent.
+        EXPECT_EQ(run.audit().sync_begins, 0);
       }
     }
   }
 }
 
-// Each page costs little more than the UTF-8 of the cells it changes, in one write of
-// one synchronized update, with colours set only where they change.
+// Each page costs little more than the UTF-8 of the cells it changes, in one write, with
+// colours set only where they change.
 TEST(OutputCost, PageCostsLittleMoreThanItsGlyphs) {
   for (const char* program : {CATALOG_PATH, PURCHASE_PATH}) {
     SCOPED_TRACE(program);
@@ -120,7 +121,7 @@ TEST(OutputCost, PageCostsLittleMoreThanItsGlyphs) {
           << " B of UTF-8; sent "
           << static_cast<double>(cost.output.size()) / static_cast<double>(cost.change.utf8_bytes)
           << " times that";
-      EXPECT_TRUE(run.audit().wrapped);
+      EXPECT_EQ(run.audit().sync_begins, 0);
       EXPECT_EQ(cost.writes, 1);
       EXPECT_EQ(run.audit().idle_sgr, 0);
     }

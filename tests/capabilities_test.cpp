@@ -1,0 +1,115 @@
+// The terminal's capabilities: terminfo descriptions read through the library, and the choices made
+// from them.
+#include "terminal/capabilities.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using terminal::Capabilities;
+using terminal::ColourMode;
+using terminal::Description;
+using terminal::Environment;
+
+// Descriptions as the system's terminfo database holds them (ncurses-base).
+TEST(Capabilities, DescriptionsComeFromTerminfo) {
+  struct Case {
+    const char* term;
+    bool cup, bce, ech, rep, csr;
+    int colours;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, true, true, true, true, 256},
+      {"tmux-256color", true, false, false, false, true, 256},  // says less than tmux does
+      {"vt100", true, false, false, false, true, -1},
+      {"linux", true, true, true, false, true, 8},
+      {"dumb", false, false, false, false, false, -1},
+  };
+  for (const Case& c : cases) {
+    const auto d = terminal::read_description(c.term);
+    ASSERT_TRUE(d) << c.term;
+    EXPECT_EQ(d->cursor_addressing, c.cup) << c.term;
+    EXPECT_EQ(d->back_colour_erase, c.bce) << c.term;
+    EXPECT_EQ(d->erase_characters, c.ech) << c.term;
+    EXPECT_EQ(d->repeat, c.rep) << c.term;
+    EXPECT_EQ(d->scroll_region, c.csr) << c.term;
+    EXPECT_EQ(d->colours, c.colours) << c.term;
+  }
+  EXPECT_FALSE(terminal::read_description("no-such-terminal-type"));
+  // A name that could reach outside the database is still only a name.
+  EXPECT_FALSE(terminal::read_description("../../etc/passwd"));
+}
+
+TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
+  const Description xterm{true, 256, true, true, true, true, true};
+  const Description tmux{true, 256, false, false, true, false, true};
+  const Description vt100{true, -1, false, false, true, false, true};
+  const Description dumb{};
+  struct Case {
+    const char* what;
+    std::optional<Description> description;
+    Environment environment;
+    Capabilities expect;
+  };
+  const auto caps = [](ColourMode colours, bool erase, bool rep, bool cup = true) {
+    Capabilities c;
+    c.cursor_addressing = cup;
+    c.colours = colours;
+    c.erase_in_background = c.erase_characters = erase;
+    c.repeat = rep;
+    return c;
+  };
+  const Case cases[] = {
+      {"xterm", xterm, {"xterm-256color", {}, false, false}, caps(ColourMode::kAnsi16, true, true)},
+      {"xterm, true colour",
+       xterm,
+       {"xterm-256color", "truecolor", false, false},
+       caps(ColourMode::kTrueColour, true, true)},
+      {"NO_COLOR",
+       xterm,
+       {"xterm-256color", "truecolor", true, false},
+       caps(ColourMode::kMonochrome, true, true)},
+      {"vt100: fewer than 8 colours",
+       vt100,
+       {"vt100", {}, false, false},
+       caps(ColourMode::kMonochrome, false, false)},
+      {"tmux's description alone",
+       tmux,
+       {"tmux-256color", {}, false, false},
+       caps(ColourMode::kAnsi16, false, false)},
+      {"in a tmux pane",
+       tmux,
+       {"tmux-256color", {}, false, true},
+       caps(ColourMode::kAnsi16, true, true)},
+      {"screen in a tmux pane",
+       tmux,
+       {"screen", {}, false, true},
+       caps(ColourMode::kAnsi16, true, true)},
+      {"TMUX set, another terminal",
+       vt100,
+       {"vt100", {}, false, true},
+       caps(ColourMode::kMonochrome, false, false)},
+      {"an unknown type: plain ANSI",
+       std::nullopt,
+       {"frobterm", {}, false, false},
+       caps(ColourMode::kAnsi16, false, false)},
+      {"dumb",
+       dumb,
+       {"dumb", {}, false, false},
+       [&] {
+         Capabilities c = caps(ColourMode::kMonochrome, false, false, false);
+         c.erase_line = c.scroll_region = false;
+         return c;
+       }()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(terminal::capabilities_for(c.description, c.environment), c.expect) << c.what;
+  }
+  // No TERM at all: nothing can be placed.
+  EXPECT_FALSE(terminal::capabilities_for(std::nullopt, Environment{}).cursor_addressing);
+  // Synchronized output is known only from the terminal's answer, never from here.
+  for (const Case& c : cases)
+    EXPECT_FALSE(terminal::capabilities_for(c.description, c.environment).synchronized_output);
+}
+
+}  // namespace
