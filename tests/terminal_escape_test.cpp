@@ -24,9 +24,8 @@ class OnPty {
  public:
   OnPty() {
     EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-    console_.emplace(
-        slave_, slave_,
-        terminal::TerminalModes{terminal::GlyphMode::kUtf8, terminal::ColourMode::kAnsi16});
+    console_.emplace(slave_, slave_,
+                     terminal::TerminalModes{terminal::GlyphMode::kUtf8, terminal::Capabilities{}});
   }
   ~OnPty() {
     console_.reset();
