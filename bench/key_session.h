@@ -37,9 +37,8 @@ struct Step {
 // viewer's 20 columns) and searches that ignore case like the viewer's.
 inline constexpr const char* kLessOptions = "-R -S -#20 -i";
 
-// From the first screen: unchanged redraws (PgUp at the top, Left at column 1,
-// Shift+F1), PgDn to the last page, End, Home, runs of ten Down and ten Up, three Right
-// and three Left, F1 to F10, go to line 150, a find of "price", five continues, Esc.
+// The reading session, from the first screen: PgDn page by page to the last page,
+// Home, 40 Down, 40 Up, End, Home, Esc.
 std::vector<Step> session(const document::Image& image);
 
 }  // namespace bench

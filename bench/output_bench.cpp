@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
       std::printf("\n");
     }
     std::printf("%s\n%s\n", bench::comparison_table(s.name, viewer, pager, format).c_str(),
-                bench::target_report(s.name, viewer, format).c_str());
+                bench::target_report(s.name, viewer, pager, format).c_str());
   }
   return faults == 0 ? 0 : 1;
 }

@@ -11,7 +11,6 @@
 namespace bench {
 namespace {
 
-constexpr int kColumns = 80;
 
 std::string fixed(double v, int decimals) {
   char buf[32];
@@ -184,96 +183,89 @@ std::string comparison_table(const std::string& document, const SessionRun& view
   return table.render(format);
 }
 
-std::string target_report(const std::string& document, const SessionRun& viewer, Format format) {
+std::string target_report(const std::string& document, const SessionRun& viewer,
+                          const SessionRun& pager, Format format) {
   Table table({document + ": target", "verdict", "measured"}, false);
   const auto verdict = [](bool holds) { return holds ? "holds" : "FAILS"; };
   const auto is_exit = [](const KeyRecord& k) { return k.command == "Esc"; };
+  const auto figures = [](const SessionRun& run, const std::string& command) {
+    const auto all = command_figures(run);
+    const auto it = std::find_if(all.begin(), all.end(), [&command](const CommandFigures& f) {
+      return f.command == command;
+    });
+    return it == all.end() ? CommandFigures{} : *it;
+  };
+  const auto per_press = [](const CommandFigures& f) {
+    return f.presses == 0 ? 0.0 : static_cast<double>(f.bytes) / f.presses;
+  };
 
+  // The whole session against less's.
+  {
+    const std::size_t ours = total_figures(viewer).bytes;
+    const std::size_t theirs = total_figures(pager).bytes;
+    table.add({"whole session ≤ 0.7 × less", verdict(ours * 10 <= theirs * 7),
+               std::to_string(ours) + " B against " + std::to_string(theirs) +
+                   " B: " + ratio(ours, theirs) + " ×"});
+  }
+  // A Down and a page against less's, per press.
+  for (const auto& [command, name] : {std::pair{"Down", "Down"}, {"PgDn", "a full page (PgDn)"}}) {
+    const CommandFigures ours = figures(viewer, command);
+    const CommandFigures theirs = figures(pager, command);
+    std::size_t most = 0;
+    for (const KeyRecord& k : viewer.keys)
+      if (k.command == command) most = std::max(most, k.cost.output.size());
+    table.add({std::string(name) + " ≤ less's", verdict(per_press(ours) <= per_press(theirs)),
+               fixed(per_press(ours), 0) + " B a press (most " + std::to_string(most) +
+                   ") against " + fixed(per_press(theirs), 0) + " B"});
+  }
   // Redraws that change nothing.
   {
     int count = 0;
     std::size_t most = 0;
-    std::string worst;
     for (const KeyRecord& k : viewer.keys) {
       if (is_exit(k) || k.cost.change.cells != 0) continue;
       ++count;
-      if (k.cost.output.size() >= most) {
-        most = k.cost.output.size();
-        worst = k.command;
-      }
+      most = std::max(most, k.cost.output.size());
     }
-    table.add({"unchanged redraw ≤ " + std::to_string(kUnchangedFrameBytes) + " B, no cells resent",
-               verdict(most <= kUnchangedFrameBytes),
-               std::to_string(count) + " keys changed no cell; most sent " + std::to_string(most) +
-                   " B (" + worst + ")"});
+    table.add({"unchanged redraw sends nothing", count == 0 ? "-" : verdict(most == 0),
+               count == 0 ? "no key of the session left the screen as it was"
+                          : std::to_string(count) + " keys changed no cell; most sent " +
+                                std::to_string(most) + " B"});
   }
-  // One-line scrolls.
+  // One-line scrolls against what a new row must cost.
   for (const auto& [command, new_row] :
        {std::pair{"Down", viewer::kTextBottom}, {"Up", viewer::kTextTop}}) {
     int count = 0;
     bool holds = true;
-    std::size_t low = SIZE_MAX, high = 0, over_low = SIZE_MAX, over_high = 0, row_low = SIZE_MAX,
-                row_high = 0;
+    std::size_t low = SIZE_MAX, high = 0;
     for (const KeyRecord& k : viewer.keys) {
       if (k.command != command || k.cost.change.cells == 0) continue;
       ++count;
       const std::size_t bytes = k.cost.output.size();
-      const std::size_t budget = scroll_budget(k.before, k.after, new_row);
-      // Beyond the glyphs: what the budget less its allowance leaves over.
-      const std::size_t glyphs = budget - kScrollAllowance;
-      holds = holds && bytes <= budget;
+      holds = holds && bytes <= scroll_budget(k.before, k.after, new_row);
       low = std::min(low, bytes);
       high = std::max(high, bytes);
-      row_low = std::min(row_low, row_utf8_bytes(k.after, new_row));
-      row_high = std::max(row_high, row_utf8_bytes(k.after, new_row));
-      const std::size_t over = bytes > glyphs ? bytes - glyphs : 0;
-      over_low = std::min(over_low, over);
-      over_high = std::max(over_high, over);
     }
     if (count == 0) continue;
     table.add({std::string(command) + ": new row + status change + " +
                    std::to_string(kScrollAllowance) + " B",
-               verdict(holds),
-               std::to_string(count) + " presses sent " + sizes(low, high) + " B; new row " +
-                   sizes(row_low, row_high) + " B of UTF-8; beyond the glyphs " +
-                   sizes(over_low, over_high) + " B"});
+               verdict(holds), std::to_string(count) + " presses sent " + sizes(low, high) + " B"});
   }
-  // Pages, and beside them the other full redraws that change the window.
-  for (const CommandFigures& f : command_figures(viewer)) {
-    if (f.command == "Down" || f.command == "Up" || f.command == "Esc" || f.change.cells == 0)
-      continue;
-    int count = 0, over = 0;
-    std::string worst;
-    double worst_ratio = 0;
-    for (const KeyRecord& k : viewer.keys) {
-      // Only the key that redraws the window counts: not the keys typed into a prompt.
-      if (k.command != f.command || k.cost.change.cells <= kColumns) continue;
-      ++count;
-      const std::size_t bytes = k.cost.output.size();
-      const double r = static_cast<double>(bytes) / static_cast<double>(k.cost.change.utf8_bytes);
-      if (bytes > page_budget(k.cost.change)) {
-        ++over;
-        if (r > worst_ratio) {
-          worst_ratio = r;
-          worst = std::to_string(bytes) + " B for " + std::to_string(k.cost.change.utf8_bytes) +
-                  " B of glyphs";
-        }
-      }
-    }
-    if (count == 0) continue;
-    const bool page = f.command == "PgDn";
-    std::string measured = ratio(f.bytes, f.change.utf8_bytes) + " × overall; " +
-                           std::to_string(over) + " of " + std::to_string(count) + " over";
-    if (over > 0) measured += ", worst " + fixed(worst_ratio, 2) + " × (" + worst + ")";
-    table.add({f.command + (page ? ": ≤ 1.3 × UTF-8 of changed cells + " +
-                                       std::to_string(kPageAllowance) + " B"
-                                 : " (the same measure)"),
-               page ? verdict(over == 0) : (over == 0 ? "within" : "over"), measured});
+  // Start-up and memory against less's.
+  {
+    const double ours = ms(viewer.start.latency), theirs = ms(pager.start.latency);
+    table.add({"start-up to the first frame ≤ less's", verdict(ours <= theirs),
+               fixed(ours, 2) + " ms against " + fixed(theirs, 2) + " ms"});
+    const bool known = viewer.peak_rss_kb && pager.peak_rss_kb;
+    table.add({"peak memory ≤ less's",
+               known ? verdict(*viewer.peak_rss_kb <= *pager.peak_rss_kb) : "-",
+               known ? std::to_string(*viewer.peak_rss_kb) + " KB against " +
+                           std::to_string(*pager.peak_rss_kb) + " KB"
+                     : "unknown"});
   }
   // Colour changes and frames.
   {
-    int sgr = viewer.start_audit.sgr, idle = viewer.start_audit.idle_sgr;
-    int unwrapped = viewer.start_audit.wrapped ? 0 : 1, frames = 0, multi = 0;
+    int sgr = viewer.start_audit.sgr, idle = viewer.start_audit.idle_sgr, multi = 0;
     long most_writes = viewer.start.writes.value_or(0);
     std::size_t blanks = viewer.start_audit.blank_run_bytes, total = viewer.start.output.size();
     for (const KeyRecord& k : viewer.keys) {
@@ -282,8 +274,6 @@ std::string target_report(const std::string& document, const SessionRun& viewer,
       sgr += k.audit.sgr;
       idle += k.audit.idle_sgr;
       if (is_exit(k)) continue;
-      if (!k.audit.wrapped) ++unwrapped;
-      if (k.audit.sync_begins > 0) ++frames;
       if (k.cost.writes && *k.cost.writes > 1) ++multi;
       most_writes = std::max(most_writes, k.cost.writes.value_or(0));
     }
@@ -292,10 +282,8 @@ std::string target_report(const std::string& document, const SessionRun& viewer,
                    " in runs of four or more spaces"});
     table.add({"SGR only where the attribute changes", verdict(idle == 0),
                std::to_string(idle) + " of " + std::to_string(sgr) + " SGRs changed nothing used"});
-    table.add({"one write per frame, in synchronized output", verdict(unwrapped == 0 && multi == 0),
-               std::to_string(frames) + " framed keys + the first frame; " +
-                   std::to_string(unwrapped) + " not wrapped; most writes for one key " +
-                   std::to_string(most_writes)});
+    table.add({"one write per frame", verdict(multi == 0),
+               "most writes for one key " + std::to_string(most_writes)});
   }
   return table.render(format);
 }

@@ -29,7 +29,8 @@ enum class Format { kText, kMarkdown };
 std::string comparison_table(const std::string& document, const SessionRun& viewer,
                              const SessionRun& pager, Format format);
 
-// Each target with "holds" or "fails" and the figures behind it.
-std::string target_report(const std::string& document, const SessionRun& viewer, Format format);
+// Each target with "holds" or "FAILS" and the figures behind it, less's beside them.
+std::string target_report(const std::string& document, const SessionRun& viewer,
+                          const SessionRun& pager, Format format);
 
 }  // namespace bench

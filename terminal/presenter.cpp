@@ -14,8 +14,7 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 // Autowrap off (writing the last column must never scroll), default colours, erase all:
 // erasing in default colours because tmux and kitty erase to the default background.
 constexpr std::string_view kEraseAll = "\x1b[?7l\x1b[m\x1b[2J";
-// IND and RI, ESC D and ESC M; built from chars because "\x1bD" would be one hex escape.
-constexpr char kIndex[] = {'\x1b', 'D', '\0'};
+// RI, ESC M; a scroll up is LF at the region's bottom margin.
 constexpr char kReverseIndex[] = {'\x1b', 'M', '\0'};
 
 // CSI with one count that defaults to 1: CUU, CUD, CUF, CUB.
@@ -87,9 +86,9 @@ class Presenter::FrameWriter {
 
   bool drew() const { return drew_; }
 
-  // The full-width scrolls among the hints, each as index (IND) at the bottom margin or
-  // reverse index (RI) at the top one of a scroll region (DECSTBM) over its rows. IND
-  // and RI are VT100: the Linux console has no SU and SD.
+  // The full-width scrolls among the hints, each as LF at the bottom margin or reverse
+  // index (RI) at the top one of a scroll region (DECSTBM) over its rows. Both are
+  // VT100: the Linux console has no SU and SD.
   void scroll(const std::vector<ScrollHint>& hints, const console::TextScreen& s) {
     std::optional<std::pair<int, int>> region;  // terminal rows, top and bottom
     int last_in = 0;
@@ -122,7 +121,8 @@ class Presenter::FrameWriter {
         t_.cursor = console::Position{row, 0};
         t_.cursor_row.reset();
       }
-      for (int k = 0; k < h.lines; ++k) out_ += h.up ? kIndex : kReverseIndex;
+      // At the bottom margin LF scrolls the region as IND does, in one byte.
+      for (int k = 0; k < h.lines; ++k) out_ += h.up ? "\n" : kReverseIndex;
       shift_model(h);
       last_in = row;
     }
@@ -248,12 +248,16 @@ class Presenter::FrameWriter {
     auto& cells = t_.cells;
     const int top = h.rect.top;
     const int bottom = h.rect.bottom;
+    // A terminal that erases in the current background fills a new row with blanks in
+    // it (in colour; monochrome's reverse video is not a background); what others fill
+    // it with varies, so there it is left unknown and painted.
+    std::array<Shown, console::kColumns> fresh{};
+    if (caps_.erase_in_background && caps_.colours != ColourMode::kMonochrome && t_.pen)
+      fresh.fill(Shown{p_.blank_glyph_, blank_background(*t_.pen, caps_.colours), true});
     for (int k = 0; k <= bottom - top; ++k) {
       const int row = h.up ? top + k : bottom - k;
       const int source = h.up ? row + h.lines : row - h.lines;
-      // What the terminal fills a new row with varies; leave it unknown so it is painted.
-      cells[row] = source >= top && source <= bottom ? cells[source]
-                                                     : std::array<Shown, console::kColumns>{};
+      cells[row] = source >= top && source <= bottom ? cells[source] : fresh;
     }
   }
 

@@ -101,8 +101,10 @@ class ModelTerminal {
           column_ = 0;
           last_ = 0;
         } else if (b == '\n') {
-          // The presenter moves to the next row by CR LF, never off the bottom margin.
-          if (row_ == bottom_) ADD_FAILURE() << "LF at the bottom margin scrolls";
+          // The presenter moves to the next row by CR LF; LF at the bottom margin is a
+          // scroll, which it sends only inside a scroll region.
+          if (row_ == bottom_ && top_ == 0 && bottom_ == rows_ - 1)
+            ADD_FAILURE() << "LF at the bottom of the screen scrolls it";
           last_ = 0;
           index(true);
         } else if (b < 0x20 || b == 0x7F) {
@@ -499,7 +501,7 @@ TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
     std::string expect;
   };
   const std::string line = "new line" + std::string(72, ' ');
-  const std::string kIndex = {'\x1b', 'D'};  // IND; "\x1bD" would be one hex escape
+  const std::string kIndex = "\n";  // LF at the bottom margin: the region scrolls
   // The incoming row is painted inside the region, where the cursor already stands.
   const Case cases[] = {
       {"Down on 25 rows",
@@ -534,7 +536,7 @@ TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
 // The presenter knows no layout: a scroll of any whole rows becomes a terminal scroll
 // of those rows, several of them one after another, each region set where it changes.
 TEST(Presenter, AnyFullWidthRowsScrollOnTheTerminal) {
-  const std::string kIndex = {'\x1b', 'D'};
+  const std::string kIndex = "\n";
   struct Case {
     const char* what;
     TerminalSize size;
