@@ -9,6 +9,7 @@
 #include "programs/images.h"
 #include "support/checking_console.h"
 #include "support/engine.h"
+#include "support/helpers.h"
 #include "viewer/command_loop.h"
 #include "viewer/screen_layout.h"
 
@@ -16,15 +17,10 @@ namespace {
 
 using testing_support::CheckingConsole;
 using testing_support::key_pool;
+using testing_support::repeat;
 using testing_support::Runaway;
 using testing_support::ScriptConsole;
 namespace keys = testing_support::keys;
-
-std::string repeated(std::string_view s, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += s;
-  return out;
-}
 
 struct Outcome {
   int quits = 0;
@@ -78,7 +74,7 @@ Outcome fuzz(std::span<const std::uint8_t> image_bytes, std::uint32_t seed, int 
       viewer::run(state);
       ++out.quits;
       EXPECT_EQ(script.row(viewer::kStatusRow), std::string(80, ' '));
-      EXPECT_EQ(script.attrs(viewer::kStatusRow), repeated("07", 80));
+      EXPECT_EQ(script.attrs(viewer::kStatusRow), repeat("07", 80));
       EXPECT_EQ(script.get_cursor(), viewer::kExitCursor);
     }
   } catch (const console::InputClosed&) {

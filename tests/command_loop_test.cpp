@@ -4,24 +4,19 @@
 #include "document/markup_scanner.h"
 #include "programs/images.h"
 #include "support/engine.h"
+#include "support/helpers.h"
 #include "viewer/screen_layout.h"
 
 namespace {
 
+using testing_support::copy;
 using testing_support::Engine;
+using testing_support::repeat;
 namespace keys = testing_support::keys;
 using console::Scan;
 
-std::vector<std::uint8_t> copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
-
 const std::string kStatus =
     "Esc=Quit,T=Print,F=Find,C=Cont,Keys=\x18,\x19,\x1a,\x1b,PgUp,PgDn,Home,End,Row=0001,Col=001 ";
-
-std::string repeated(std::string_view hex, int n = 80) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += hex;
-  return out;
-}
 
 TEST(CommandLoop, FirstScreenOfEachProgram) {
   for (const auto image : {programs::catalog_image(), programs::purchase_image()}) {
@@ -29,8 +24,8 @@ TEST(CommandLoop, FirstScreenOfEachProgram) {
     EXPECT_FALSE(e.run({}));  // draws, then waits for a key
     const auto& s = e.console.screen();
     EXPECT_EQ(e.console.row(viewer::kStatusRow), kStatus);
-    EXPECT_EQ(e.console.attrs(viewer::kStatusRow), repeated("0F"));
-    EXPECT_EQ(e.console.attrs(0, 0, 78), repeated("0F", 79));
+    EXPECT_EQ(e.console.attrs(viewer::kStatusRow), repeat("0F", 80));
+    EXPECT_EQ(e.console.attrs(0, 0, 78), repeat("0F", 79));
     EXPECT_EQ(s.cursor(), (console::Position{viewer::kStatusRow, 79}));
     for (int c = 0; c < 78; ++c) EXPECT_EQ(s.at(0, c).ch, viewer::kCreditText[c + 1]);
   }

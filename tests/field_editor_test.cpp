@@ -7,28 +7,19 @@
 #include <vector>
 
 #include "support/engine.h"
+#include "support/helpers.h"
 #include "viewer/screen_layout.h"
 
 namespace {
 
+using testing_support::operator+;
+using testing_support::repeat;
 using namespace std::string_literals;
 using testing_support::Engine;
 using viewer::EndKey;
 namespace keys = testing_support::keys;
 using console::Char;
 using console::Scan;
-
-std::vector<console::Key> operator+(std::vector<console::Key> a,
-                                    const std::vector<console::Key>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += s;
-  return out;
-}
 
 // The cells of a field as a string: each cell's byte, 0 for an empty cell.
 std::string cells_of(const viewer::InputField& field) {

@@ -6,34 +6,25 @@
 
 #include "programs/images.h"
 #include "support/engine.h"
+#include "support/helpers.h"
 #include "viewer/commands.h"
 #include "viewer/screen_layout.h"
 
 namespace {
 
+using testing_support::operator+;
 using testing_support::Engine;
+using testing_support::repeat;
 using viewer::View;
 namespace keys = testing_support::keys;
 
 const console::Key kN = keys::typed('n');
-
-std::vector<console::Key> operator+(std::vector<console::Key> a,
-                                    const std::vector<console::Key>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // A document of n lines, "line 1" to "line n".
 std::vector<std::uint8_t> numbered(int n) {
   std::string text;
   for (int k = 1; k <= n; ++k) text += "line " + std::to_string(k) + "\n";
   return Engine::image_of(text);
-}
-
-std::string repeated(std::string_view s, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += s;
-  return out;
 }
 
 // Runs the command on a field that already holds `cells`, ended at once with Enter,
@@ -88,7 +79,7 @@ TEST(GoToLine, PromptAndFieldOnTheStatusRow) {
                                                              : '?';
   }
   EXPECT_EQ(row, "Enter line number:" + std::string(62, ' '));
-  EXPECT_EQ(attrs, repeated(".", 19) + "FFFF" + repeated(".", 57));
+  EXPECT_EQ(attrs, repeat(".", 19) + "FFFF" + repeat(".", 57));
   EXPECT_EQ(prompt.cursor(), viewer::kLineFieldOrigin);
   // Esc: the status row is back and nothing moved.
   EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(0, 9), "Esc=Quit,");
@@ -102,7 +93,7 @@ TEST(GoToLine, FieldKeepsItsTextAndTheOffsetStays) {
   e.state.view.offset = 20;
   e.run(std::vector{kN} + keys::text("120") + std::vector{keys::kEnter});
   EXPECT_EQ(e.state.view, (View{119, 20}));
-  EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, 12), "0120,Col=021");
+  EXPECT_EQ(testing_support::row_and_col(e.console), "0120,Col=021");
 
   const auto shots = e.session(std::vector{kN} + keys::text("5") + std::vector{keys::kEnter});
   ASSERT_GE(shots.size(), 2u);

@@ -5,15 +5,15 @@
 
 #include "programs/images.h"
 #include "support/engine.h"
+#include "support/helpers.h"
 #include "viewer/screen_layout.h"
 
 namespace {
 
+using testing_support::copy;
 using testing_support::Engine;
 namespace keys = testing_support::keys;
 using console::Scan;
-
-std::vector<std::uint8_t> copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
 TEST(MarkerScan, Rules) {
   struct Case {
@@ -79,7 +79,7 @@ TEST(LabelJump, OffsetShiftsEveryLineAndShowsInCol) {
   Engine e(Engine::image_of("01234~#1rest\nabcdefghij\n"));
   e.run({keys::f(1)});
   EXPECT_EQ(e.state.view, (viewer::View{0, 5}));
-  EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, 12), "0001,Col=006");
+  EXPECT_EQ(testing_support::row_and_col(e.console), "0001,Col=006");
   EXPECT_EQ(e.console.row(1).substr(0, 5), "rest ");
   EXPECT_EQ(e.console.row(2).substr(0, 5), "fghij");
 }
@@ -101,8 +101,7 @@ TEST(LabelJump, CatalogueMenuKeys) {
     EXPECT_EQ(s[1].view.offset, 0);
     char row[8];
     std::snprintf(row, sizeof row, "%04d", line + 1);
-    EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, 12),
-              std::string(row) + ",Col=001");
+    EXPECT_EQ(testing_support::row_and_col(e.console), std::string(row) + ",Col=001");
     EXPECT_EQ(s[2].view, s[1].view);  // each label occurs once: the view stays
     for (int k = 3; k < 6; ++k) EXPECT_EQ(s[k].screen, s[2].screen);
   }

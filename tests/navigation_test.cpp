@@ -3,14 +3,14 @@
 
 #include "programs/images.h"
 #include "support/engine.h"
+#include "support/helpers.h"
 #include "viewer/screen_layout.h"
 
 namespace {
 
+using testing_support::copy;
 using testing_support::Engine;
 namespace keys = testing_support::keys;
-
-std::vector<std::uint8_t> copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
 // Runs the keys in one session and gives the view after each of them.
 std::vector<viewer::View> views_after(Engine& e, const std::vector<console::Key>& ks) {

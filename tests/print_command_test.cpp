@@ -8,12 +8,15 @@
 #include "document/image.h"
 #include "programs/images.h"
 #include "support/engine.h"
+#include "support/helpers.h"
 #include "viewer/command_loop.h"
 #include "viewer/commands.h"
 #include "viewer/screen_layout.h"
 
 namespace {
 
+using testing_support::copy;
+using testing_support::operator+;
 using testing_support::Engine;
 using viewer::Reentry;
 namespace keys = testing_support::keys;
@@ -21,18 +24,11 @@ using Keys = std::vector<console::Key>;
 
 const console::Key kT = keys::typed('t');
 
-Keys operator+(Keys a, const Keys& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // Runs the print command alone over the keys; the cursor starts off the field.
 Reentry print(Engine& e, const Keys& ks) {
   e.console.push(ks);
   return viewer::print_document(e.state, 0);
 }
-
-std::vector<std::uint8_t> copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
 // Forty lines, some of them coloured and wider than the screen, so that paging and
 // moving right change the view.

@@ -7,24 +7,19 @@
 #include "document/markup_scanner.h"
 #include "programs/images.h"
 #include "support/engine.h"
+#include "support/helpers.h"
 #include "viewer/screen_layout.h"
 
 namespace {
 
+using testing_support::copy;
+using testing_support::operator+;
 using testing_support::Engine;
 using viewer::View;
 namespace keys = testing_support::keys;
 
 const console::Key kF = keys::typed('f');
 const console::Key kC = keys::typed('c');
-
-std::vector<std::uint8_t> copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
-
-std::vector<console::Key> operator+(std::vector<console::Key> a,
-                                    const std::vector<console::Key>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // F, the text typed into the field as it stands, Enter.
 View find(Engine& e, std::string_view text) {
@@ -95,7 +90,7 @@ TEST(TextSearch, ContinueVisitsEachLineOnceInOrderAndWraps) {
   // Line 0's hit is at offset 0 of the top line, so Find reaches it last.
   EXPECT_EQ(find(e, "abc"), (View{2, 0}));
   for (const std::int16_t line : {3, 7, 0, 2, 3}) EXPECT_EQ(continue_find(e), (View{line, 0}));
-  EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, 12), "0004,Col=001");
+  EXPECT_EQ(testing_support::row_and_col(e.console), "0004,Col=001");
 }
 
 TEST(TextSearch, HitAtOffsetZeroOfTheTopLineComesLast) {
@@ -123,7 +118,7 @@ TEST(TextSearch, TopLineIsScannedPastTheOffset) {
   Engine past(Engine::image_of(at50 + "\nx\ntarget\n"));
   past.state.view = {0, 40};
   EXPECT_EQ(find(past, "target"), (View{0, 0}));
-  EXPECT_EQ(past.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, 12), "0001,Col=001");
+  EXPECT_EQ(testing_support::row_and_col(past.console), "0001,Col=001");
 
   const std::string at40 = std::string(40, 'x') + "target";
   Engine at_offset(Engine::image_of(at40 + "\nx\ntarget\n"));

@@ -10,19 +10,15 @@
 #include "console/cp437.h"
 #include "e2e/dual_run.h"
 #include "e2e/temp_dir.h"
+#include "support/helpers.h"
 
 namespace e2e {
 namespace {
 
 namespace k = testing_support::keys;
-using Keys = std::vector<console::Key>;
-
-Keys operator+(Keys a, const Keys& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Keys repeat(console::Key key, int n) { return Keys(static_cast<std::size_t>(n), key); }
+using testing_support::Keys;
+using testing_support::repeat;
+using testing_support::operator+;
 
 struct Script {
   const char* name;
