@@ -46,3 +46,12 @@ fuzz:
 	./scripts/test-deps.sh
 	./scripts/build-deps.sh clang libclang-rt-14-dev
 	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run.sh
+
+# Rewrites the golden screens under tests/golden/ from what the programs show now; review the
+# diff before committing it (docs/testing.md).
+.PHONY: golden
+golden:
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVIEWER_SANITIZE=ON -DVIEWER_WERROR=ON >/dev/null
+	cmake --build build/test -j $(JOBS) --target unit_tests e2e_tests
+	GOLDEN_UPDATE=1 ./build/test/tests/unit_tests --gtest_filter='GoldenScreens.*'
+	GOLDEN_UPDATE=1 ./build/test/tests/e2e/e2e_tests --gtest_filter='*Golden*'

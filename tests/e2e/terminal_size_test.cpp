@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e/dual_run.h"
+#include "support/golden_screen.h"
 
 namespace e2e {
 namespace {
@@ -80,6 +81,31 @@ TEST(TerminalSizeTest, EscJustBeforeAResizeStillQuits) {
   DualRun run(catalog(), sized(25, 80), {},
               steps_for({k::kDown, k::typed('n')}) + std::vector<Step>{esc, esc});
   EXPECT_TRUE(run.play());
+}
+
+// The emulator's screen as a golden file shows it: glyphs, and colours as the emulator holds
+// them.
+testing_support::GoldenRows rows_of(const pty::Emulator& e) {
+  testing_support::GoldenRows rows(static_cast<std::size_t>(e.rows()));
+  for (int r = 0; r < e.rows(); ++r)
+    for (int c = 0; c < e.columns(); ++c) {
+      const pty::TermCell cell = e.cell(r, c);
+      std::string style = "fg " + pty::describe(cell.fg) + ", bg " + pty::describe(cell.bg);
+      if (cell.bold) style += ", bold";
+      if (cell.blink) style += ", blink";
+      if (cell.reverse) style += ", reverse";
+      rows[r].push_back({pty::utf8(cell.glyph), style});
+    }
+  return rows;
+}
+
+// The notice a 70 x 20 window shows, as the user sees it in the terminal.
+TEST(TerminalSizeTest, SmallWindowNoticeGolden) {
+  pty::PtySession term(sized(20, 70));
+  ASSERT_TRUE(term.wait_first_frame());
+  const std::string text = testing_support::golden_text(
+      "catalog in a 70 x 20 window: the notice", rows_of(term.screen()), term.screen().cursor());
+  EXPECT_EQ(testing_support::check_golden(TEST_SOURCE_DIR, "small-window-notice", text), "");
 }
 
 struct Small {
