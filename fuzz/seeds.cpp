@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/image.h"
+#include "kit/appended_image.h"
 #include "programs/images.h"
 #include "terminal/key_tables.h"
 
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     write(out / "image_builder", doc + "-cp437", Bytes(1, '\1') + text_of(image));
     write(out / "image_builder", doc + "-image",
           Bytes(1, '\1') + Bytes(image.begin(), image.end()));
+    write(out / "appended_image", doc + "-text", slurp(source / "documents" / (doc + ".txt")));
+    const auto program = kit::append_image({}, image);
+    write(out / "appended_image", doc + "-appended", Bytes(program.begin(), program.end()));
   }
 
   // Sessions: the first 3000 bytes of each document (its lines with LF), then keys of the
