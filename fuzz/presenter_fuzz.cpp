@@ -1,5 +1,5 @@
-// Fuzz target of the presenter: random screens, scrolls, sizes and modes; every frame's bytes,
-// replayed in libvterm, give exactly the screen.
+// Fuzz target of the presenter: random screens, scrolls, sizes and capability sets; every frame's
+// bytes, replayed in libvterm, give exactly the screen.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "e2e/expected_screen.h"
 #include "fuzz/fuzz_check.h"
 #include "pty/emulator.h"
+#include "terminal/capabilities.h"
 #include "terminal/presenter.h"
 
 namespace {
@@ -25,22 +26,32 @@ console::Rect full_width_rows(FuzzedDataProvider& in) {
 
 }  // namespace
 
-// Input: the modes and the size, then operations on the screen, each followed now and then
-// by a frame that the emulator must show exactly.
+// Input: the modes, the capabilities and the size, then operations on the screen, each followed now
+// and then by a frame that the emulator must show exactly.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const bool ascii = in.ConsumeBool();
-  const int colour = in.ConsumeIntegralInRange(0, 2);
-  const terminal::ColourMode modes[] = {terminal::ColourMode::kAnsi16,
-                                        terminal::ColourMode::kBoldBright,
-                                        terminal::ColourMode::kTrueColour};
+  const int colour = in.ConsumeIntegralInRange(0, 3);
+  const terminal::ColourMode modes[] = {
+      terminal::ColourMode::kAnsi16, terminal::ColourMode::kBoldBright,
+      terminal::ColourMode::kTrueColour, terminal::ColourMode::kMonochrome};
   const e2e::Palette palettes[] = {e2e::Palette::kAnsi16, e2e::Palette::kBoldBright,
-                                   e2e::Palette::kTrueColour};
+                                   e2e::Palette::kTrueColour, e2e::Palette::kMonochrome};
   const e2e::Expectation how{palettes[colour], ascii ? e2e::Glyphs::kAscii : e2e::Glyphs::kUtf8};
+  // Any set of the optional capabilities: libvterm has them all, so a frame that uses
+  // one only where it is told it may must still come out right.
+  terminal::Capabilities caps;
+  caps.colours = modes[colour];
+  caps.erase_in_background = in.ConsumeBool();
+  caps.erase_characters = in.ConsumeBool();
+  caps.erase_line = in.ConsumeBool();
+  caps.repeat = in.ConsumeBool();
+  caps.scroll_region = in.ConsumeBool();
+  caps.synchronized_output = in.ConsumeBool();
   TerminalSize term = kSizes[in.ConsumeIntegralInRange(0, 2)];
 
   terminal::Presenter presenter(ascii ? terminal::GlyphMode::kAscii : terminal::GlyphMode::kUtf8,
-                                modes[colour], term);
+                                caps, term);
   pty::Emulator emulator(term.rows, term.columns, {});
   console::TextScreen screen;
   screen.set_cursor({1, 0});
