@@ -65,6 +65,7 @@ Capabilities capabilities_for(const std::optional<Description>& description,
     c.erase_in_background = true;
     c.erase_characters = true;
     c.repeat = true;
+    c.repeat_beyond_ascii = false;
   }
   if (environment.no_color || d.colours < 8) {
     c.colours = ColourMode::kMonochrome;

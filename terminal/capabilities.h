@@ -18,6 +18,7 @@ struct Capabilities {
   bool erase_characters = false;     // ECH
   bool erase_line = true;            // EL
   bool repeat = false;               // REP repeats the last glyph
+  bool repeat_beyond_ascii = true;   // and does so for a glyph of several UTF-8 bytes too
   bool scroll_region = true;         // DECSTBM, and IND and RI within it
   bool synchronized_output = false;  // mode 2026, known only from the terminal's answer
   friend bool operator==(const Capabilities&, const Capabilities&) = default;
@@ -50,7 +51,7 @@ std::optional<Description> read_description(const std::string& term);
 // the environment. An unset TERM, or a description without cursor addressing (dumb),
 // gives none. An unknown type is taken as a plain ANSI terminal. A tmux pane gets what
 // tmux 3.3 is proven to do beyond its description: erase in the current background,
-// ECH and REP.
+// ECH, and REP of an ASCII glyph (it ignores REP after any other).
 Capabilities capabilities_for(const std::optional<Description>& description,
                               const Environment& environment);
 

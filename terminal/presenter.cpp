@@ -210,7 +210,7 @@ class Presenter::FrameWriter {
                  pen_cost + csi_count(n, 'X').size() +
                      (changes_after(s, r, to) ? csi_count(n, 'C').size() : 0));
     }
-    if (caps_.repeat && n >= 2)
+    if (caps_.repeat && n >= 2 && (glyph.size == 1 || caps_.repeat_beyond_ascii))
       consider(Way::kRepeat, pen_cost + glyph.size + csi_count(n - 1, 'b').size());
 
     switch (way) {

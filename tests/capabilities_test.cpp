@@ -53,12 +53,16 @@ TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
   };
   const auto caps = [](ColourMode colours, bool erase, bool rep, bool cup = true) {
     Capabilities c;
+    c.repeat_beyond_ascii = true;
     c.cursor_addressing = cup;
     c.colours = colours;
     c.erase_in_background = c.erase_characters = erase;
     c.repeat = rep;
     return c;
   };
+  // tmux repeats only an ASCII glyph.
+  Capabilities in_tmux = caps(ColourMode::kAnsi16, true, true);
+  in_tmux.repeat_beyond_ascii = false;
   const Case cases[] = {
       {"xterm", xterm, {"xterm-256color", {}, false, false}, caps(ColourMode::kAnsi16, true, true)},
       {"xterm, true colour",
@@ -77,14 +81,8 @@ TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
        tmux,
        {"tmux-256color", {}, false, false},
        caps(ColourMode::kAnsi16, false, false)},
-      {"in a tmux pane",
-       tmux,
-       {"tmux-256color", {}, false, true},
-       caps(ColourMode::kAnsi16, true, true)},
-      {"screen in a tmux pane",
-       tmux,
-       {"screen", {}, false, true},
-       caps(ColourMode::kAnsi16, true, true)},
+      {"in a tmux pane", tmux, {"tmux-256color", {}, false, true}, in_tmux},
+      {"screen in a tmux pane", tmux, {"screen", {}, false, true}, in_tmux},
       {"TMUX set, another terminal",
        vt100,
        {"vt100", {}, false, true},

@@ -416,6 +416,10 @@ const terminal::Capabilities kErase = with([](terminal::Capabilities& c) {
   c.erase_in_background = c.erase_characters = c.erase_line = true;
 });
 const terminal::Capabilities kRepeat = with([](terminal::Capabilities& c) { c.repeat = true; });
+const terminal::Capabilities kRepeatAscii = with([](terminal::Capabilities& c) {
+  c.repeat = true;
+  c.repeat_beyond_ascii = false;
+});
 const terminal::Capabilities kMono =
     with([](terminal::Capabilities& c) { c.colours = terminal::ColourMode::kMonochrome; });
 const terminal::Capabilities kUnsynchronized =
@@ -453,6 +457,11 @@ TEST(Presenter, EachCapabilitySetWritesRunsItsOwnWay) {
        framed("\x1b[6H" + frames + "\x1b[25;80H")},
       {"a frame line by REP", &kRepeat, 0, 10, 0xCD, 0x07,
        framed("\x1b[6H" + frame3 + "\x1b[9b\x1b[25;80H")},
+      // tmux repeats only an ASCII glyph.
+      {"REP of ASCII only", &kRepeatAscii, 0, 10, 0xCD, 0x07,
+       framed("\x1b[6H" + frames + "\x1b[25;80H")},
+      {"an ASCII run by REP", &kRepeatAscii, 0, 10, '-', 0x07,
+       framed("\x1b[6H-\x1b[9b\x1b[25;80H")},
       {"bright text in monochrome", &kMono, 0, 3, 'x', 0x1F,
        framed("\x1b[6H\x1b[1mxxx\x1b[25;80H")},
       // Only the foreground differs from what the terminal shows: nothing to send.

@@ -10,6 +10,7 @@
 #include "console/cp437.h"
 #include "e2e/dual_run.h"
 #include "e2e/temp_dir.h"
+#include "e2e/tmux_terminal.h"
 #include "support/helpers.h"
 
 namespace e2e {
@@ -144,6 +145,44 @@ TEST(PrintToTerminalTest, RepaintsTheWholeScreenAfterwards) {
   const std::string shown = console::to_utf8(run.engine().image.text());
   EXPECT_NE(run.terminal().output().find(shown), std::string::npos);
 }
+
+// The same scripts with tmux as the terminal: tmux's description lists no erase in the
+// current background, ECH or REP, and in a tmux pane the presenter uses all three; tmux
+// then draws the pane on libvterm, which shows what tmux made of every byte.
+using TmuxParam = std::tuple<const Program*, TerminalSet, Script>;
+class TmuxDifferentialTest : public ::testing::TestWithParam<TmuxParam> {};
+
+TEST_P(TmuxDifferentialTest, TmuxShowsTheEngineScreenAfterEveryKey) {
+  if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+  const auto& [program, set, script] = GetParam();
+  // The run ends before Esc: a tmux whose only pane ends takes its screen with it.
+  Keys keys = script.keys;
+  while (!keys.empty() && keys.back() == k::kEsc) keys.pop_back();
+  TmuxTerminal tmux;
+  std::vector<std::pair<std::string, std::string>> env = pty::Launch{}.env;
+  for (const auto& v : set.env) env.push_back(v);
+  const TempDir cwd;
+  pty::Launch how = tmux.launch(program->path, env);
+  how.cwd = cwd.path().string();
+  DualRun run(*program, how, {set.palette, Glyphs::kUtf8}, steps_for(keys));
+  run.set_patience(pty::Millis(3000));
+  ASSERT_TRUE(run.play());
+}
+
+std::string tmux_param_name(const ::testing::TestParamInfo<TmuxParam>& info) {
+  const auto& [program, set, script] = info.param;
+  return program->name + "_" + set.name + "_" + script.name;
+}
+
+const TerminalSet kTmux{"tmux", {}, Palette::kAnsi16};
+const TerminalSet kTmuxNoColor{"tmux_no_color", {{"NO_COLOR", "1"}}, Palette::kMonochrome};
+
+INSTANTIATE_TEST_SUITE_P(Tmux, TmuxDifferentialTest,
+                         ::testing::Combine(::testing::Values(&catalog(), &purchase()),
+                                            ::testing::Values(kTmux, kTmuxNoColor),
+                                            ::testing::Values(navigation(), labels(), go_to_line(),
+                                                              find())),
+                         tmux_param_name);
 
 std::string param_name(const ::testing::TestParamInfo<Param>& info) {
   const auto& [program, set, script] = info.param;

@@ -65,7 +65,12 @@ const console::TextScreen& DualRun::expected() const {
   // Once the engine has quit, the program hands the terminal back with its cursor at the
   // start of the cleared status row, for the shell's prompt; the engine's stays above it.
   if (keys_played_ >= snapshots_.size()) want.set_cursor({console::kRows - 1, 0});
-  const std::string diff = difference(want, terminal_->screen(), expect_);
+  std::string diff = difference(want, terminal_->screen(), expect_);
+  if (!diff.empty() && patience_.count() > 0) {
+    terminal_->pump_until([&] { return difference(want, terminal_->screen(), expect_).empty(); },
+                          patience_);
+    diff = difference(want, terminal_->screen(), expect_);
+  }
   if (diff.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "after " << after << ": " << diff;
 }

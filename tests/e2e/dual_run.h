@@ -71,8 +71,12 @@ class DualRun {
   pty::PtySession& terminal() { return *terminal_; }
   // The engine's screen after the steps played so far.
   const console::TextScreen& expected() const;
-  // Whether the terminal shows that screen now; `after` names the moment in messages.
+  // Whether the terminal shows that screen now, or within the patience; `after` names
+  // the moment in messages.
   ::testing::AssertionResult compare(const std::string& after) const;
+  // A terminal that draws through another program (tmux) may still be drawing when the
+  // program is done: each comparison then waits up to `limit` for the screen to match.
+  void set_patience(pty::Millis limit) { patience_ = limit; }
 
  private:
   std::vector<Step> steps_;
@@ -82,6 +86,7 @@ class DualRun {
   std::unique_ptr<pty::PtySession> terminal_;
   std::size_t next_ = 0;
   std::size_t keys_played_ = 0;
+  pty::Millis patience_{0};
 };
 
 }  // namespace e2e

@@ -83,7 +83,8 @@ std::chrono::microseconds cpu_time(const rusage& u) {
 }
 
 PtySession::PtySession(const Launch& how)
-    : emulator_(how.rows, how.columns, [this](std::string_view reply) { write_master(reply); }) {
+    : emulator_(how.rows, how.columns, [this](std::string_view reply) { write_master(reply); }),
+      reads_terminal_(how.reads_terminal) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(how.rows);
   size.ws_col = static_cast<unsigned short>(how.columns);
@@ -304,7 +305,7 @@ bool PtySession::settle(Millis limit) {
 }
 
 bool PtySession::input_read() const {
-  if (!read_mark_) return true;
+  if (!read_mark_ || !reads_terminal_) return true;
   const auto now = bytes_read();
   // Unknown (no /proc/PID/io): the other signs must do.
   return !now || *now - *read_mark_ >= sent_size_;

@@ -39,6 +39,9 @@ struct Launch {
   // under a session leader that waits for it. Without it the program leads the session
   // and its group is orphaned, so the kernel drops a stop signal's stop.
   bool job_control = false;
+  // Whether the child itself reads the terminal, so that its read count shows a key
+  // taken; a tmux client hands the terminal to its server, which reads it instead.
+  bool reads_terminal = true;
   // What the terminal shows before the program starts: the shell's earlier output.
   std::string shown_before;
 };
@@ -126,7 +129,8 @@ class PtySession {
   std::string output_;
   std::size_t sent_mark_ = 0;               // output_ size when the latest input was sent
   std::optional<std::uint64_t> read_mark_;  // bytes the program had read by then
-  std::size_t sent_size_ = 0;               // and how many it was sent
+  bool reads_terminal_ = true;
+  std::size_t sent_size_ = 0;  // and how many it was sent
   std::chrono::steady_clock::time_point sent_at_;
   bool sent_unfinished_ = false;  // the latest input may wait in the decoder
   std::string marker_;            // the sync marker still to come back; empty: none

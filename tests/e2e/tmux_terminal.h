@@ -1,0 +1,45 @@
+// tmux as the terminal under test: a private server whose one pane runs the program, its client on
+// the pty.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/temp_dir.h"
+#include "pty/pty_session.h"
+
+namespace e2e {
+
+// A tmux server of the test's own (its socket and configuration in a private folder),
+// with no status line, so its one pane is the whole 80 x 25 window. The pty session's
+// child is the tmux client: libvterm shows what tmux draws of the pane, so the screen
+// read back is tmux's own reading of the program's output. The server is killed when
+// this ends.
+class TmuxTerminal {
+ public:
+  TmuxTerminal();
+  ~TmuxTerminal();
+  TmuxTerminal(const TmuxTerminal&) = delete;
+  TmuxTerminal& operator=(const TmuxTerminal&) = delete;
+
+  // The launch of a client whose new session runs `program`; `env` is the client's
+  // environment, which the pane inherits (tmux sets the pane's TERM and TMUX).
+  pty::Launch launch(const std::string& program,
+                     const std::vector<std::pair<std::string, std::string>>& env);
+
+  // Whether a tmux is installed to run.
+  static bool available();
+
+ private:
+  TempDir dir_;
+  std::string socket_;
+  std::string config_;
+  // What the client's exec needs, built before the fork.
+  std::vector<std::string> args_;
+  std::vector<std::string> env_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
+}  // namespace e2e
