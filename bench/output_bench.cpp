@@ -10,9 +10,11 @@
 #include <string_view>
 
 #include "bench/ansi_document.h"
+#include "bench/frame_timing.h"
 #include "bench/report.h"
 #include "e2e/temp_dir.h"
 #include "programs/images.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 
@@ -66,6 +68,32 @@ void print_keys(const std::string& who, const bench::SessionRun& run, const std:
   }
 }
 
+// Frame building in the process, for the capability sets that make different frames.
+void print_frame_times(const std::string& name, const document::Image& image,
+                       std::span<const std::uint8_t> bytes, bench::Format format) {
+  const int last_top = std::max(0, viewer::last_top_line(image));
+  const auto keys = bench::reading_keys((last_top + viewer::kPageStep - 1) / viewer::kPageStep);
+  terminal::Capabilities plain;
+  terminal::Capabilities all = plain;
+  all.erase_in_background = all.erase_characters = all.repeat = true;
+  const bool md = format == bench::Format::kMarkdown;
+  std::printf(
+      md ? "| %s: frame building | frames | first (µs) | mean (µs) | 99 %% (µs) | most (µs) |\n"
+           "|---|--:|--:|--:|--:|--:|\n"
+         : "%s: frame building       frames  first µs  mean µs  99 %% µs  most µs\n",
+      name.c_str());
+  for (const auto& [what, caps] : {std::pair{"no erase, no REP", plain}, {"erase and REP", all}}) {
+    const bench::FrameTimes t = bench::time_frames(bytes, keys, caps, 20);
+    const auto us = [](std::chrono::nanoseconds n) {
+      return static_cast<double>(n.count()) / 1000.0;
+    };
+    std::printf(md ? "| %s | %d | %.1f | %.1f | %.1f | %.1f |\n"
+                   : "  %-24s %6d  %8.1f  %7.1f  %7.1f  %7.1f\n",
+                what, t.frames, us(t.first), us(t.mean), us(t.p99), us(t.most));
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +139,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n%s\n", bench::comparison_table(s.name, viewer, pager, format).c_str(),
                 bench::target_report(s.name, viewer, pager, format).c_str());
+    print_frame_times(s.name, image, s.image, format);
   }
   return faults == 0 ? 0 : 1;
 }

@@ -11,7 +11,6 @@
 namespace bench {
 namespace {
 
-
 std::string fixed(double v, int decimals) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
