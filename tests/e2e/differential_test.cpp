@@ -86,6 +86,7 @@ struct TerminalSet {
   const char* name;
   std::vector<std::pair<std::string, std::string>> env;  // over the launch's own
   Palette palette;
+  bool synchronized_output = false;  // the terminal answers that it has mode 2026
 };
 
 void PrintTo(const TerminalSet& t, std::ostream* os) { *os << t.name; }
@@ -93,7 +94,7 @@ void PrintTo(const TerminalSet& t, std::ostream* os) { *os << t.name; }
 // xterm-256color: erase in the current background (ECH, EL) and REP; its true-colour
 // form; xterm-color: neither, blanks are spaces; ansi: REP but no scroll region; linux:
 // erase but no REP, bright through bold; vt100 and NO_COLOR: monochrome, with and
-// without erase and REP.
+// without erase and REP; and a terminal that answers it has synchronized output.
 const TerminalSet kXterm{"xterm", {}, Palette::kAnsi16};
 const TerminalSet kTrueColour{"truecolour", {{"COLORTERM", "truecolor"}}, Palette::kTrueColour};
 const TerminalSet kXtermColor{"spaces", {{"TERM", "xterm-color"}}, Palette::kAnsi16};
@@ -101,9 +102,11 @@ const TerminalSet kAnsi{"no_region", {{"TERM", "ansi"}}, Palette::kAnsi16};
 const TerminalSet kLinux{"linux", {{"TERM", "linux"}}, Palette::kBoldBright};
 const TerminalSet kVt100{"vt100", {{"TERM", "vt100"}}, Palette::kMonochrome};
 const TerminalSet kNoColor{"no_color", {{"NO_COLOR", "1"}}, Palette::kMonochrome};
+const TerminalSet kSynchronized{"synchronized", {}, Palette::kAnsi16, true};
 
 pty::Launch launch_on(const Program& program, const TerminalSet& set) {
   pty::Launch how = pty::launch(program.path, false);
+  how.synchronized_output = set.synchronized_output;
   for (const auto& [name, value] : set.env) {
     const auto same = [&name](const auto& v) { return v.first == name; };
     how.env.erase(std::remove_if(how.env.begin(), how.env.end(), same), how.env.end());
@@ -123,6 +126,9 @@ TEST_P(DifferentialTest, TerminalShowsTheEngineScreenAfterEveryKey) {
   how.cwd = cwd.path().string();
   DualRun run(*program, how, {set.palette, Glyphs::kUtf8}, steps_for(script.keys));
   ASSERT_TRUE(run.play());
+  // Frames are held in synchronized updates exactly where the terminal said it has them.
+  EXPECT_EQ(run.terminal().output().find("\x1b[?2026h") != std::string::npos,
+            set.synchronized_output);
   // Every file the engine printed to holds the document text, byte for byte.
   const auto text = run.engine().image.text();
   for (const auto& call : run.engine().files.calls) {
@@ -201,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, DifferentialTest,
 INSTANTIATE_TEST_SUITE_P(CapabilitySets, DifferentialTest,
                          ::testing::Combine(::testing::Values(&catalog(), &purchase()),
                                             ::testing::Values(kXtermColor, kAnsi, kLinux, kVt100,
-                                                              kNoColor),
+                                                              kNoColor, kSynchronized),
                                             ::testing::Values(navigation(), labels(), find())),
                          param_name);
 

@@ -83,7 +83,15 @@ std::chrono::microseconds cpu_time(const rusage& u) {
 }
 
 PtySession::PtySession(const Launch& how)
-    : emulator_(how.rows, how.columns, [this](std::string_view reply) { write_master(reply); }),
+    : emulator_(how.rows, how.columns,
+                [this, sync = how.synchronized_output](std::string_view reply) {
+                  constexpr std::string_view kUnknown = "\x1b[?2026;0$y";
+                  if (sync && reply == kUnknown) {
+                    write_master("\x1b[?2026;2$y");
+                    return;
+                  }
+                  write_master(reply);
+                }),
       reads_terminal_(how.reads_terminal) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(how.rows);

@@ -42,6 +42,10 @@ struct Launch {
   // Whether the child itself reads the terminal, so that its read count shows a key
   // taken; a tmux client hands the terminal to its server, which reads it instead.
   bool reads_terminal = true;
+  // The terminal says it has synchronized output: libvterm's answer to DECRQM for mode
+  // 2026 ("not recognised") goes to the program as "reset", as a terminal with the mode
+  // answers. libvterm ignores the mode itself, so the screens are the same either way.
+  bool synchronized_output = false;
   // What the terminal shows before the program starts: the shell's earlier output.
   std::string shown_before;
 };
