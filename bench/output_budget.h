@@ -7,8 +7,8 @@
 
 namespace bench {
 
-// A redraw that changes nothing: at most a cursor position ("\x1b[25;80H", 8 bytes).
-inline constexpr std::size_t kUnchangedFrameBytes = 8;
+// A redraw that changes nothing sends nothing: the cursor already waits where it was.
+inline constexpr std::size_t kUnchangedFrameBytes = 0;
 // A one-line scroll may spend one screen row's worth beyond the glyphs it must send: the
 // scroll region, the scroll, its reset, positioning, colours and the sync pair.
 inline constexpr std::size_t kScrollAllowance = 80;

@@ -50,7 +50,7 @@ std::string row_text(const ScreenShot& s, int row) {
 }
 
 // Keys that redraw, or leave alone, a screen they do not change: the terminal must be sent
-// no cell again, at most a cursor position.
+// nothing at all.
 TEST(OutputCost, RedrawThatChangesNothingSendsNoCells) {
   struct Case {
     const char* what;
