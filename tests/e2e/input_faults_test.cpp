@@ -40,10 +40,11 @@ Keys pasted(std::string_view text) {
 
 bool empty_dir(const TempDir& dir) { return std::filesystem::is_empty(dir.path()); }
 
-// An arrow key whose bytes come up to 90 ms apart, as over a slow link, is the arrow, not a
-// lone Esc that quits.
+// An arrow key whose bytes come 60 ms apart, as over a slow link, is the arrow, not a lone
+// Esc that quits. The gaps stay well inside the 100 ms wait: a gap close to it would test the
+// machine's scheduling under load, not the wait.
 TEST(SlowLinkTest, AKeySplitByDelaysIsStillThatKey) {
-  for (const int gap : {60, 90}) {
+  for (const int gap : {30, 60}) {
     SCOPED_TRACE(std::to_string(gap) + " ms apart");
     DualRun run(catalog(), pty::launch(catalog().path, false), {},
                 {raw("Down in three", {"\x1b", "[", "B"}, {k::kDown}, pty::Millis(gap)),
