@@ -585,10 +585,20 @@ TEST_F(DeviceFileServiceTest, TheSpoolerHasThePipeAndNothingOfTheTerminal) {
   EXPECT_EQ(session, pid) << "not in a session of its own";
   EXPECT_EQ(group, pid);
 
+  // The new program's dynamic loader opens and closes its libraries for a moment after the
+  // exec: take a listing that reads whole and holds only three descriptors, or the last one.
   std::map<int, std::string> open;
-  for (const auto& entry : fs::directory_iterator(proc / "fd")) {
-    open[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path()).string();
-  }
+  const auto listing = [&] {
+    open.clear();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(proc / "fd", error)) {
+      const fs::path target = fs::read_symlink(entry.path(), error);
+      if (error) return false;  // closed while it was listed
+      open[std::stoi(entry.path().filename().string())] = target.string();
+    }
+    return !error && open.size() == 3;
+  };
+  eventually(listing, kSpoolerLimit);
   EXPECT_TRUE(open[0].starts_with("pipe:")) << open[0];
   EXPECT_EQ(open[1], "/dev/null");
   EXPECT_EQ(open[2], "/dev/null");
