@@ -7,15 +7,6 @@
 namespace terminal {
 namespace {
 
-// VGA numbers colours blue-green-red from bit 0, ANSI red-green-blue: swap bits 0 and 2.
-constexpr std::array<int, 8> kAnsiIndex = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The 16 VGA colours as the VGA palette shows them; 6 is brown, not dark yellow.
-constexpr std::array<std::uint32_t, 16> kVgaRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 // One attribute as the terminal is told it: colour parameters and two flags.
 struct Rendition {
   std::string foreground;

@@ -1,6 +1,7 @@
 // VGA text attributes as SGR sequences: the colour modes and the shortest change between two pens.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,16 @@ enum class ColourMode {
   kBoldBright,  // the Linux console: 30-37 foregrounds, bright ones through bold
   kTrueColour,  // the exact VGA palette through 38;2 and 48;2
   kMonochrome,  // no colour: reverse for light backgrounds, bold for bright, blink
+};
+
+// VGA numbers colours blue-green-red from bit 0, ANSI red-green-blue: swap bits 0 and 2.
+// The map is its own inverse.
+inline constexpr std::array<int, 8> kAnsiIndex = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The 16 VGA colours as the VGA palette shows them; 6 is brown, not dark yellow.
+inline constexpr std::array<std::uint32_t, 16> kVgaRgb = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
 // The colour mode for a terminal from its TERM and COLORTERM values (either may be null).

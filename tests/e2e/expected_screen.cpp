@@ -5,17 +5,13 @@
 #include <cstdio>
 
 #include "console/cp437.h"
+#include "terminal/colour.h"
 
 namespace e2e {
 namespace {
 
-// VGA counts colour bits blue-green-red, ANSI red-green-blue.
-constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr std::array<std::uint32_t, 16> kVga = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
+using terminal::kAnsiIndex;
+using terminal::kVgaRgb;
 
 std::string where(int row, int column) {
   return "terminal row " + std::to_string(row) + " col " + std::to_string(column);
@@ -37,19 +33,19 @@ pty::TermCell expected_cell(console::Cell cell, const Expectation& how) {
   t.glyph = how.glyphs == Glyphs::kUtf8 ? console::glyph(cell.ch)
                                         : static_cast<char32_t>(console::ascii_fallback(cell.ch));
   if (how.palette == Palette::kAnsi16) {
-    t.fg = pty::Colour::indexed(kAnsi[fg & 7] + (fg & 8));
-    t.bg = pty::Colour::indexed(kAnsi[bg]);
+    t.fg = pty::Colour::indexed(kAnsiIndex[fg & 7] + (fg & 8));
+    t.bg = pty::Colour::indexed(kAnsiIndex[bg]);
   } else if (how.palette == Palette::kBoldBright) {
-    t.fg = pty::Colour::indexed(kAnsi[fg & 7]);
-    t.bg = pty::Colour::indexed(kAnsi[bg]);
+    t.fg = pty::Colour::indexed(kAnsiIndex[fg & 7]);
+    t.bg = pty::Colour::indexed(kAnsiIndex[bg]);
     t.bold = (fg & 8) != 0;
   } else if (how.palette == Palette::kMonochrome) {
     // Backgrounds at least as light as dark grey: green, cyan, brown, light grey.
     t.reverse = bg == 2 || bg == 3 || bg == 6 || bg == 7;
     t.bold = (fg & 8) != 0;
   } else {
-    t.fg = pty::Colour::rgb(kVga[fg]);
-    t.bg = pty::Colour::rgb(kVga[bg]);
+    t.fg = pty::Colour::rgb(kVgaRgb[fg]);
+    t.bg = pty::Colour::rgb(kVgaRgb[bg]);
   }
   t.blink = (cell.attr & 0x80) != 0;
   return t;
