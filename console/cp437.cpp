@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "console/utf8.h"
+
 namespace console {
 namespace {
 
@@ -87,17 +89,7 @@ std::string to_utf8(std::span<const std::uint8_t> text) {
       out.push_back(static_cast<char>(byte));
       continue;
     }
-    const char32_t c = kGlyphs[byte];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | c >> 6));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | c >> 12));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    append_utf8(out, kGlyphs[byte]);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace terminal {
 namespace {
@@ -45,26 +46,10 @@ bool is_control(char32_t c) {
 }
 
 std::array<char, 4> utf8(char32_t c, std::uint8_t& size) {
+  const std::string bytes = console::utf8(c);
   std::array<char, 4> b{};
-  if (c < 0x80) {
-    b[0] = static_cast<char>(c);
-    size = 1;
-  } else if (c < 0x800) {
-    b[0] = static_cast<char>(0xC0 | c >> 6);
-    b[1] = static_cast<char>(0x80 | (c & 0x3F));
-    size = 2;
-  } else if (c < 0x10000) {
-    b[0] = static_cast<char>(0xE0 | c >> 12);
-    b[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    b[2] = static_cast<char>(0x80 | (c & 0x3F));
-    size = 3;
-  } else {
-    b[0] = static_cast<char>(0xF0 | c >> 18);
-    b[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    b[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    b[3] = static_cast<char>(0x80 | (c & 0x3F));
-    size = 4;
-  }
+  std::copy(bytes.begin(), bytes.end(), b.begin());
+  size = static_cast<std::uint8_t>(bytes.size());
   return b;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/text_screen.h"
+#include "console/utf8.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -38,7 +39,7 @@ struct TermCell {
 std::string describe(const Colour& c);
 std::string describe(const TermCell& c);
 // One code point as UTF-8, for messages.
-std::string utf8(char32_t c);
+using console::utf8;
 
 class Emulator {
  public:

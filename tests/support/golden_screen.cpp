@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace testing_support {
 namespace {
@@ -18,21 +19,6 @@ constexpr const char* kVgaNames[16] = {"black",     "blue",          "green",   
                                        "red",       "magenta",       "brown",       "light grey",
                                        "dark grey", "light blue",    "light green", "light cyan",
                                        "light red", "light magenta", "yellow",      "white"};
-
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 std::string style_of(std::uint8_t attr) {
   char hex[4];
@@ -57,7 +43,7 @@ GoldenRows golden_rows(const console::TextScreen& screen) {
   for (int r = 0; r < console::kRows; ++r)
     for (int c = 0; c < console::kColumns; ++c) {
       const console::Cell cell = screen.at(r, c);
-      rows[r].push_back({utf8(console::glyph(cell.ch)), style_of(cell.attr)});
+      rows[r].push_back({console::utf8(console::glyph(cell.ch)), style_of(cell.attr)});
     }
   return rows;
 }
