@@ -29,6 +29,7 @@ cmake --build "$build" -j "$jobs" --target fuzz_seeds "${targets[@]/#/fuzz_}" >/
 "$build/fuzz/fuzz_seeds" . "$build/seeds"
 
 mkdir -p "$build/crashes" "$build/logs"
+declare -A pids
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t"
   # A crash ends the run at once; -max_total_time ends it otherwise.
@@ -36,18 +37,21 @@ for t in "${targets[@]}"; do
     -max_len="${max_len[$t]}" -fork="$(fork_for "$t")" -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$t-" \
     "$build/corpus/$t" "$build/seeds/$t" >"$build/logs/$t.log" 2>&1 &
+  pids[$t]=$!
 done
-wait || true
 
 status=0
 for t in "${targets[@]}"; do
+  rc=0
+  wait "${pids[$t]}" || rc=$?
   log="$build/logs/$t.log"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   # Fork mode prints no final stats: its last status line counts the runs.
   [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9]*\):\{0,1\}[[:space:]].*/\1/p' "$log" | tail -1)
   crash=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | head -1)
+  # libFuzzer exits non-zero on a crash, a leak, a timeout or running out of memory.
   crashes=0
-  if [ -n "$crash" ] || ! grep -q '^Done ' "$log"; then crashes=1; status=1; fi
+  if [ "$rc" -ne 0 ] || [ -n "$crash" ]; then crashes=1; status=1; fi
   echo "fuzz $t: ${runs:-0} runs, $crashes crashes${crash:+ (input: $crash)}"
   [ "$crashes" -eq 0 ] || echo "  see $log"
 done
