@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "pty/escape_reader.h"
+
 namespace bench {
 namespace {
 
@@ -99,17 +101,14 @@ OutputAudit OutputAuditor::audit(std::string_view out) {
   std::size_t i = 0;
   while (i < out.size()) {
     const auto c = static_cast<unsigned char>(out[i]);
-    if (c == 0x1b && i + 1 < out.size() && out[i + 1] == '[') {
-      std::size_t j = i + 2;
-      while (j < out.size() && static_cast<unsigned char>(out[j]) >= 0x20 &&
-             static_cast<unsigned char>(out[j]) < 0x40)
-        ++j;
-      const char final = j < out.size() ? out[j] : '\0';
-      const std::string_view params = out.substr(i + 2, j - i - 2);
-      const std::string_view whole = out.substr(i, j + 1 - i);
-      a.sequence_bytes += whole.size();
-      if (whole == "\x1b[?2026h") ++a.sync_begins;
-      if (whole == "\x1b[?2026l") ++a.sync_ends;
+    const std::optional<pty::EscapeSequence> seq =
+        c == 0x1b ? pty::escape_sequence(out, i) : std::nullopt;
+    if (seq && seq->csi) {
+      const char final = seq->final;
+      const std::string_view params = seq->params;
+      a.sequence_bytes += seq->length;
+      if (seq->whole == "\x1b[?2026h") ++a.sync_begins;
+      if (seq->whole == "\x1b[?2026l") ++a.sync_ends;
       if (!is_cursor_move(final) || params.starts_with('?')) only_moves = false;
       if (final == 'm') {
         ++a.sgr;
@@ -127,17 +126,13 @@ OutputAudit OutputAuditor::audit(std::string_view out) {
       } else if (std::string_view("JKXLM@PST").find(final) != std::string_view::npos) {
         use();  // erases, inserts, deletes and scrolls fill with the pen's background
       }
-      i = j + 1;
-    } else if (c == 0x1b) {
-      // ESC, any intermediates, a final byte: IND, RI, charset selections and the like.
-      std::size_t j = i + 1;
-      while (j < out.size() && static_cast<unsigned char>(out[j]) >= 0x20 &&
-             static_cast<unsigned char>(out[j]) < 0x30)
-        ++j;
-      if (j < out.size() && (out[j] == 'D' || out[j] == 'M' || out[j] == 'E')) use();
-      a.sequence_bytes += j + 1 - i;
+      i += seq->length;
+    } else if (seq) {
+      // IND, RI, NEL scroll at a margin and so use the pen; charset selections do not.
+      if (seq->final == 'D' || seq->final == 'M' || seq->final == 'E') use();
+      a.sequence_bytes += seq->length;
       only_moves = false;
-      i = j + 1;
+      i += seq->length;
     } else if (c < 0x20 || c == 0x7f) {
       if (c == '\n') use();  // a line feed at the bottom scrolls
       ++a.sequence_bytes;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "pty/escape_reader.h"
 #include "viewer/screen_layout.h"
 
 namespace {
@@ -63,8 +64,19 @@ class ModelTerminal {
   }
 
   void feed(std::string_view bytes) {
-    for (const char ch : bytes) step(static_cast<unsigned char>(ch));
-    EXPECT_EQ(state_, kGround) << "frame ends inside a sequence";
+    for (std::size_t i = 0; i < bytes.size();) {
+      if (bytes[i] != '\x1b' || need_ > 0) {
+        step(static_cast<unsigned char>(bytes[i++]));
+        continue;
+      }
+      const std::optional<pty::EscapeSequence> seq = pty::escape_sequence(bytes, i);
+      if (!seq) {
+        ADD_FAILURE() << "escape sequence cut off or not well-formed at byte " << i;
+        return;
+      }
+      escape(*seq);
+      i += seq->length;
+    }
     EXPECT_EQ(need_, 0) << "frame ends inside a UTF-8 character";
     EXPECT_FALSE(held_) << "frame leaves the synchronized update open";
     EXPECT_EQ(top_, 0) << "frame leaves a scroll region";
@@ -83,70 +95,53 @@ class ModelTerminal {
   }
 
  private:
-  enum State { kGround, kEscape, kCsi };
-
   static int vga(int ansi) { return (ansi & 1) << 2 | (ansi & 2) | (ansi & 4) >> 2; }
   int pen_attr() const { return fg_ < 0 || bg_ < 0 ? -1 : (blink_ ? 0x80 : 0) | bg_ << 4 | fg_; }
 
+  // Bytes outside escape sequences: text, CR and LF.
   void step(unsigned char b) {
-    switch (state_) {
-      case kGround:
-        if (need_ > 0) {
-          if ((b & 0xC0) != 0x80) ADD_FAILURE() << "broken UTF-8";
-          code_ = code_ << 6 | (b & 0x3F);
-          if (--need_ == 0) print(code_);
-        } else if (b == 0x1b) {
-          state_ = kEscape;
-        } else if (b == '\r') {
-          column_ = 0;
-          last_ = 0;
-        } else if (b == '\n') {
-          // The presenter moves to the next row by CR LF; LF at the bottom margin is a
-          // scroll, which it sends only inside a scroll region.
-          if (row_ == bottom_ && top_ == 0 && bottom_ == rows_ - 1)
-            ADD_FAILURE() << "LF at the bottom of the screen scrolls it";
-          last_ = 0;
-          index(true);
-        } else if (b < 0x20 || b == 0x7F) {
-          ADD_FAILURE() << "raw control byte " << int(b);
-        } else if (b < 0x80) {
-          print(b);
-        } else if ((b & 0xE0) == 0xC0) {
-          code_ = b & 0x1F, need_ = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-          code_ = b & 0x0F, need_ = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-          code_ = b & 0x07, need_ = 3;
-        } else {
-          ADD_FAILURE() << "broken UTF-8 lead " << int(b);
-        }
-        break;
-      case kEscape:
-        state_ = kGround;
-        if (b == '[') {
-          state_ = kCsi;
-          params_.clear();
-        } else if (b == 'D') {
-          last_ = 0;
-          index(true);
-        } else if (b == 'M') {
-          last_ = 0;
-          index(false);
-        } else {
-          ADD_FAILURE() << "unknown ESC " << char(b);
-        }
-        break;
-      case kCsi:
-        if (b >= 0x30 && b <= 0x3F) {
-          params_ += char(b);
-        } else if (b >= 0x40 && b <= 0x7E) {
-          state_ = kGround;
-          csi(char(b));
-        } else {
-          ADD_FAILURE() << "byte " << int(b) << " inside CSI " << params_;
-          state_ = kGround;
-        }
-        break;
+    if (need_ > 0) {
+      if ((b & 0xC0) != 0x80) ADD_FAILURE() << "broken UTF-8";
+      code_ = code_ << 6 | (b & 0x3F);
+      if (--need_ == 0) print(code_);
+    } else if (b == '\r') {
+      column_ = 0;
+      last_ = 0;
+    } else if (b == '\n') {
+      // The presenter moves to the next row by CR LF; LF at the bottom margin is a
+      // scroll, which it sends only inside a scroll region.
+      if (row_ == bottom_ && top_ == 0 && bottom_ == rows_ - 1)
+        ADD_FAILURE() << "LF at the bottom of the screen scrolls it";
+      last_ = 0;
+      index(true);
+    } else if (b < 0x20 || b == 0x7F) {
+      ADD_FAILURE() << "raw control byte " << int(b);
+    } else if (b < 0x80) {
+      print(b);
+    } else if ((b & 0xE0) == 0xC0) {
+      code_ = b & 0x1F, need_ = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      code_ = b & 0x0F, need_ = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      code_ = b & 0x07, need_ = 3;
+    } else {
+      ADD_FAILURE() << "broken UTF-8 lead " << int(b);
+    }
+  }
+
+  // CSI sequences, IND and RI; nothing else may be sent.
+  void escape(const pty::EscapeSequence& seq) {
+    if (seq.csi) {
+      params_ = std::string(seq.params);
+      csi(seq.final);
+    } else if (seq.whole == "\x1b" "D") {
+      last_ = 0;
+      index(true);
+    } else if (seq.whole == "\x1b" "M") {
+      last_ = 0;
+      index(false);
+    } else {
+      ADD_FAILURE() << "unknown ESC " << seq.whole.substr(1);
     }
   }
 
@@ -271,7 +266,6 @@ class ModelTerminal {
 
   int rows_ = 0, columns_ = 0;
   std::vector<Shown> cells_;
-  State state_ = kGround;
   std::string params_;
   char32_t code_ = 0;
   int need_ = 0;

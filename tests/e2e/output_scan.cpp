@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "pty/escape_reader.h"
+
 namespace e2e {
 namespace {
 
@@ -19,15 +21,6 @@ std::string fault(std::string_view out, std::size_t at, const std::string& what)
     context += hex;
   }
   return "byte " + std::to_string(at) + ": " + what + "; around it: " + context;
-}
-
-// Length of the CSI sequence at `at` (ESC [ included); 0 when it is not well-formed.
-std::size_t csi_length(std::string_view out, std::size_t at) {
-  std::size_t i = at + 2;
-  while (i < out.size() && out[i] >= 0x30 && out[i] <= 0x3F) ++i;
-  while (i < out.size() && out[i] >= 0x20 && out[i] <= 0x2F) ++i;
-  if (i < out.size() && out[i] >= 0x40 && out[i] <= 0x7E) return i + 1 - at;
-  return 0;
 }
 
 // Length of the UTF-8 character at `at` and its code point; 0 when malformed.
@@ -64,15 +57,15 @@ std::optional<std::string> first_fault(std::string_view out, bool ascii_only) {
     const auto byte = static_cast<std::uint8_t>(out[i]);
     if (byte == 0x1B) {
       if (i + 1 >= out.size()) return fault(out, i, "ESC at the end of the output");
-      const char next = out[i + 1];
-      if (next == '[') {
-        const std::size_t n = csi_length(out, i);
-        if (n == 0) return fault(out, i, "CSI sequence that is not well-formed");
-        i += n;
-      } else if (next == 'D' || next == 'M') {
-        i += 2;
+      const std::optional<pty::EscapeSequence> seq = pty::escape_sequence(out, i);
+      if (seq && seq->csi) {
+        i += seq->length;
+      } else if (out[i + 1] == '[') {
+        return fault(out, i, "CSI sequence that is not well-formed");
+      } else if (seq && seq->length == 2 && (seq->final == 'D' || seq->final == 'M')) {
+        i += 2;  // IND, RI
       } else {
-        return fault(out, i, std::string("escape ESC ") + next + " is not allowed");
+        return fault(out, i, std::string("escape ESC ") + out[i + 1] + " is not allowed");
       }
     } else if (byte == '\r' && i + 1 < out.size() && out[i + 1] == '\n') {
       i += 2;
