@@ -67,6 +67,8 @@ std::optional<int> open_descriptor(const std::string& name, int flags) {
 }  // namespace
 
 struct DeviceFileService::Target {
+  // A constructor of its own: clang 14 cannot make_unique an aggregate.
+  explicit Target(std::variant<Descriptor, Spooler, Discard> target) : to(std::move(target)) {}
   std::variant<Descriptor, Spooler, Discard> to;
 };
 
