@@ -45,15 +45,4 @@ std::string ansi_document(const document::Image& image) {
   return out;
 }
 
-std::optional<int> label_line(const document::Image& image, char label) {
-  for (int line = 0; line < image.line_count(); ++line) {
-    for (auto step = document::scan_markup(image.text(), image.line_start(line), kPlain);
-         step.kind != document::MarkupKind::kLineEnd;
-         step = document::scan_markup(image.text(), step.next, step.attribute)) {
-      if (step.kind == document::MarkupKind::kLabelMarker && step.glyph == label) return line;
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace bench

@@ -1,7 +1,6 @@
 // The document image as a pager is given it: UTF-8 text with its colours as ANSI SGR codes.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "document/image.h"
@@ -14,8 +13,5 @@ namespace bench {
 // default colours, and every coloured line opens with its whole colour and ends with a
 // reset, so a pager that draws any line alone colours it right.
 std::string ansi_document(const document::Image& image);
-
-// The line (from 0) that holds the label marker for `label` ("~#" and that byte).
-std::optional<int> label_line(const document::Image& image, char label);
 
 }  // namespace bench
