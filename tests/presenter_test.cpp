@@ -134,10 +134,10 @@ class ModelTerminal {
     if (seq.csi) {
       params_ = std::string(seq.params);
       csi(seq.final);
-    } else if (seq.whole == "\x1b" "D") {
+    } else if (seq.whole == "\x1b\x44") {  // IND: ESC D
       last_ = 0;
       index(true);
-    } else if (seq.whole == "\x1b" "M") {
+    } else if (seq.whole == "\x1bM") {  // RI
       last_ = 0;
       index(false);
     } else {

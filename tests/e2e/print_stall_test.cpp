@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "pty/pty_session.h"
 #include "e2e/temp_dir.h"
+#include "pty/pty_session.h"
 
 namespace e2e {
 namespace {
