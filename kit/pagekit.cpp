@@ -48,7 +48,7 @@ constexpr programs::ProgramText kHelpText{
     "pagekit", "check FILE...\nview FILE\nbuild FILE -o PROGRAM\n--help | --version", kHelp};
 constexpr programs::ProgramText kErrorText{
     "pagekit", "check FILE... | view FILE | build FILE -o PROGRAM", kHelp};
-constexpr programs::OptionSpec kOptions[] = {{"-o", true}};
+constexpr programs::OptionRule kOptions[] = {{"-o", true}};
 
 // No document larger than this fits an image (65535 bytes, each character at most three bytes
 // of UTF-8 that code page 437 holds), so reading stops there rather than filling memory from

@@ -30,7 +30,7 @@ namespace {
 using Ask = programs::CommandLine::Ask;
 
 programs::CommandLine parse(std::vector<const char*> args) {
-  static constexpr programs::OptionSpec kOptions[] = {{"-o", true}, {"-q", false}};
+  static constexpr programs::OptionRule kOptions[] = {{"-o", true}, {"-q", false}};
   return programs::parse_command_line(args, kOptions);
 }
 

@@ -71,7 +71,7 @@ std::string printable(std::string_view argument) {
 }
 
 CommandLine parse_command_line(std::span<const char* const> arguments,
-                               std::span<const OptionSpec> options) {
+                               std::span<const OptionRule> options) {
   CommandLine line;
   const auto fail = [&line](std::string problem) {
     line.ask = CommandLine::Ask::kUsageError;
@@ -94,20 +94,20 @@ CommandLine parse_command_line(std::span<const char* const> arguments,
       line.ask = CommandLine::Ask::kVersion;
       return line;
     } else {
-      const OptionSpec* spec = nullptr;
+      const OptionRule* option = nullptr;
       std::string_view attached;  // "-oname": the value joined to its option
       for (const auto& o : options) {
         if (arg == o.name) {
-          spec = &o;
+          option = &o;
         } else if (o.takes_value && !o.name.starts_with("--") && arg.starts_with(o.name)) {
-          spec = &o;
+          option = &o;
           attached = arg.substr(o.name.size());
         }
       }
-      if (spec == nullptr) return fail("unknown option " + quoted(arg));
-      const std::string name(spec->name);
+      if (option == nullptr) return fail("unknown option " + quoted(arg));
+      const std::string name(option->name);
       if (line.values.contains(name)) return fail("option " + quoted(name) + " given twice");
-      if (!spec->takes_value) {
+      if (!option->takes_value) {
         line.values[name] = "";
       } else if (!attached.empty()) {
         line.values[name] = attached;

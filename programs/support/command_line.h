@@ -16,7 +16,7 @@ namespace programs {
 inline constexpr int kUsageStatus = 2;  // a command line the program cannot take
 
 // An option the program takes besides --help and --version, such as "-o" with a value.
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   bool takes_value = false;
 };
@@ -35,7 +35,7 @@ struct CommandLine {
 // value takes the next argument ("-o name") or the rest of its own ("-oname"); giving it
 // twice is a mistake rather than a silent choice.
 CommandLine parse_command_line(std::span<const char* const> arguments,
-                               std::span<const OptionSpec> options = {});
+                               std::span<const OptionRule> options = {});
 
 // The argument as it can be shown on a terminal: control bytes and bytes that are not UTF-8
 // of a printable character become \xNN, so no argument can send a sequence to the terminal.
