@@ -40,6 +40,26 @@ std::string listing(const document::BuiltDocument& built) {
   return out;
 }
 
+// A text and the one finding it must give: where, in characters of the line, and what.
+struct FindingCase {
+  std::string text;
+  int line;
+  int column;
+  std::string_view says;
+};
+
+// The first finding of `built` has `severity`, the case's place and its words; an error
+// leaves no image, a warning the image built.
+void expect_finding(const document::BuiltDocument& built, Severity severity, const FindingCase& c) {
+  ASSERT_FALSE(built.findings.empty());
+  const auto& f = built.findings.front();
+  EXPECT_EQ(f.severity, severity);
+  EXPECT_EQ(f.line, c.line);
+  EXPECT_EQ(f.column, c.column);
+  EXPECT_NE(f.message.find(c.says), std::string::npos) << f.message;
+  EXPECT_EQ(built.image.empty(), severity == Severity::kError);
+}
+
 TEST(DocumentBuilder, LfAndCrLfTextsGiveTheSameImage) {
   const auto expected = document::build_image(bytes("~07\r\n\xC9\xCD \xE0\xF9\r\n\r\n"));
   for (const auto text :
@@ -56,13 +76,7 @@ TEST(DocumentBuilder, LfAndCrLfTextsGiveTheSameImage) {
 
 // Each broken text gives one error, placed in characters of the line as written.
 TEST(DocumentBuilder, ErrorsNameWhatAndWhere) {
-  struct Case {
-    std::string_view text;
-    int line;
-    int column;
-    std::string_view says;
-  };
-  const Case cases[] = {
+  const FindingCase cases[] = {
       {"ok\nab\xe2\x82\xac\n", 2, 3, "character U+20AC '\xe2\x82\xac' is not in code page 437"},
       {"\xe2\x99\xaa\n", 1, 1, "U+266A '\xe2\x99\xaa' is code page 437 byte 0x0D, the CR"},
       {"ab\xe2\x97\x99\n", 1, 3, "U+25D9 '\xe2\x97\x99' is code page 437 byte 0x0A, the LF"},
@@ -80,14 +94,7 @@ TEST(DocumentBuilder, ErrorsNameWhatAndWhere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto built = build(c.text);
-    ASSERT_FALSE(built.findings.empty());
-    const auto& f = built.findings.front();
-    EXPECT_EQ(f.severity, Severity::kError);
-    EXPECT_EQ(f.line, c.line);
-    EXPECT_EQ(f.column, c.column);
-    EXPECT_NE(f.message.find(c.says), std::string::npos) << f.message;
-    EXPECT_TRUE(built.image.empty());
+    expect_finding(build(c.text), Severity::kError, c);
   }
 }
 
@@ -109,13 +116,7 @@ TEST(DocumentBuilder, WarningsLeaveTheImageBuilt) {
   std::string wide_accents = "~70";
   for (int i = 0; i < 80; ++i) wide_accents += "\xc3\xa9";
   wide_accents += "x\n";
-  struct Case {
-    std::string text;
-    int line;
-    int column;
-    std::string_view says;
-  };
-  const Case cases[] = {
+  const FindingCase cases[] = {
       {wide, 1, 81, "wider than the 80 cells a row shows"},
       {wide_accents, 1, 84, "wider than the 80 cells"},  // markup and accents: characters
       {std::string(80, 'a') + "~1F \n", 1, 81, "colour code '~1F' lies past the 80 cells"},
@@ -131,13 +132,8 @@ TEST(DocumentBuilder, WarningsLeaveTheImageBuilt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const auto built = build(c.text);
-    ASSERT_EQ(built.findings.size(), 1u) << listing(built);
-    const auto& f = built.findings.front();
-    EXPECT_EQ(f.severity, Severity::kWarning);
-    EXPECT_EQ(f.line, c.line);
-    EXPECT_EQ(f.column, c.column);
-    EXPECT_NE(f.message.find(c.says), std::string::npos) << f.message;
-    EXPECT_FALSE(built.image.empty());
+    EXPECT_EQ(built.findings.size(), 1u) << listing(built);
+    expect_finding(built, Severity::kWarning, c);
   }
   // Blanks past the edge hide nothing; a line without its LF is ended as any other.
   EXPECT_EQ(listing(build(std::string(80, 'a') + "   \n")), "");
