@@ -12,11 +12,12 @@ namespace {
 
 constexpr std::string_view kSyncBegin = "\x1b[?2026h";  // synchronized update: hold the display
 constexpr std::string_view kSyncEnd = "\x1b[?2026l";
-// Autowrap off (writing the last column must never scroll), default colours, erase all:
-// erasing in default colours because tmux and kitty erase to the default background.
-constexpr std::string_view kEraseAll = "\x1b[?7l\x1b[m\x1b[2J";
+// No scroll region (one may be left from before), autowrap off (writing the last column
+// must never scroll), default colours, erase all: erasing in default colours because tmux
+// and kitty erase to the default background.
+constexpr std::string_view kEraseAll = "\x1b[r\x1b[?7l\x1b[m\x1b[2J";
 // RI, ESC M; a scroll up is LF at the region's bottom margin.
-constexpr char kReverseIndex[] = {'\x1b', 'M', '\0'};
+constexpr std::string_view kReverseIndex = "\x1bM";
 
 // CSI with one count that defaults to 1: CUU, CUD, CUF, CUB.
 std::string csi_count(int n, char final) {
@@ -73,10 +74,10 @@ class Presenter::FrameWriter {
 
   // The full-width scrolls among the hints, each as LF at the bottom margin or reverse
   // index (RI) at the top one of a scroll region (DECSTBM) over its rows. Both are
-  // VT100: the Linux console has no SU and SD.
+  // VT100: the Linux console has no SU and SD. The region stays set after the frame, so
+  // that the next scroll of the same rows needs no region set and reset.
   void scroll(const std::vector<ScrollHint>& hints, const console::TextScreen& s) {
-    std::optional<std::pair<int, int>> region;  // terminal rows, top and bottom
-    int last_in = 0;
+    std::optional<int> last_in;
     for (const ScrollHint& hint : hints) {
       if (!full_width_scroll(hint)) continue;
       // Rows above the terminal's top (the credit row of a 24-row terminal) are not on
@@ -84,42 +85,30 @@ class Presenter::FrameWriter {
       ScrollHint h = hint;
       h.rect.top = std::max(h.rect.top, first_);
       if (h.lines > h.rect.bottom - h.rect.top) continue;
-      const int top = h.rect.top - first_;
-      const int bottom = h.rect.bottom - first_;
-      if (!region) {
-        // The region spans the terminal's full width and many terminals fill the row it
-        // brings in with the current background: beyond column 80 that must be the default.
-        if (p_.size_.columns > console::kColumns && t_.pen) {
-          out_ += "\x1b[m";
-          t_.pen.reset();
-        }
+      const Region region{h.rect.top - first_, h.rect.bottom - first_};
+      // The region spans the terminal's full width and many terminals fill the row it
+      // brings in with the current background: beyond column 80 that must be the default.
+      if (p_.size_.columns > console::kColumns && t_.pen) {
+        out_ += "\x1b[m";
+        t_.pen.reset();
       }
-      if (region != std::pair{top, bottom}) {
-        out_ += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+      if (t_.region != region) {
+        out_ += "\x1b[" + std::to_string(region.top + 1) + ";" + std::to_string(region.bottom + 1) +
+                "r";
+        t_.region = region;
         t_.cursor.reset();  // DECSTBM homes the cursor
         t_.cursor_row.reset();
-        region = std::pair{top, bottom};
       }
-      const int row = h.up ? bottom : top;
-      if (!t_.cursor || t_.cursor->row != row) {
-        out_ += cup(row, 0);
-        t_.cursor = console::Position{row, 0};
-        t_.cursor_row.reset();
-      }
+      const int row = h.up ? region.bottom : region.top;
+      to_row(row);
       // At the bottom margin LF scrolls the region as IND does, in one byte.
       for (int k = 0; k < h.lines; ++k) out_ += h.up ? "\n" : kReverseIndex;
       shift_model(h);
       last_in = row;
     }
-    if (!region) return;
-    // The row the last scroll brought in is painted while the cursor stands on it,
-    // before the region is reset; the paint stays on that row, so nothing scrolls.
-    in_region_ = true;
-    paint_row(s, last_in + first_);
-    in_region_ = false;
-    out_ += "\x1b[r";
-    t_.cursor = console::Position{0, 0};  // DECSTBM homes the cursor
-    t_.cursor_row.reset();
+    if (!last_in) return;
+    // The row the last scroll brought in is painted while the cursor stands on it.
+    paint_row(s, *last_in + first_);
     drew_ = true;
   }
 
@@ -139,8 +128,9 @@ class Presenter::FrameWriter {
       int changed_end = c + 1;
       for (; end < console::kColumns && p_.shown(s.at(r, end)) == want; ++end)
         if (t_.cells[r][end] != want) changed_end = end + 1;
-      move_to(r - first_, c, s);
-      c = write_run(s, r, c, changed_end, end);
+      const int from = end == console::kColumns ? tail_start(s, r, c, changed_end, want) : c;
+      move_to(r - first_, from, s);
+      c = write_run(s, r, from, changed_end, end);
     }
   }
 
@@ -168,6 +158,45 @@ class Presenter::FrameWriter {
   bool erasable(const Shown& blank) const {
     if (caps_.colours == ColourMode::kMonochrome) return blank.attr == 0x00;
     return caps_.erase_in_background;
+  }
+
+  // Where to start a row's blank tail, whose first changed cell is column c: the blanks
+  // before it that the terminal already shows may be erased again, and an earlier
+  // column may be cheaper to reach (the cursor may stand there, or CR reaches column 0).
+  int tail_start(const console::TextScreen& s, int r, int c, int changed_end,
+                 const Shown& want) const {
+    if (!is_blank(want) || !erasable(want) || !caps_.erase_line ||
+        p_.size_.columns != console::kColumns)
+      return c;
+    int first = c;
+    while (first > 0 && p_.shown(s.at(r, first - 1)) == want) --first;
+    const int row = r - first_;
+    // A move, then the blanks as spaces or by EL, whichever is shorter.
+    const auto cost = [&](int from) {
+      return move_cost(row, from, s) + std::min<std::size_t>(changed_end - from, 3);
+    };
+    int best = c;
+    std::size_t best_cost = cost(c);
+    const auto consider = [&](int from) {
+      if (from >= first && from < c && cost(from) < best_cost) best = from, best_cost = cost(from);
+    };
+    if (t_.cursor && t_.cursor->row == row) consider(t_.cursor->column);
+    consider(first);
+    return best;
+  }
+
+  // Puts the cursor on a terminal row, in the column that is cheapest to reach.
+  void to_row(int row) {
+    if (current_row() == row) return;
+    std::string best = movement(row, 0);
+    int column = 0;
+    if (t_.cursor) {
+      std::string stay = movement(row, t_.cursor->column);
+      if (stay.size() < best.size()) best = std::move(stay), column = t_.cursor->column;
+    }
+    out_ += best;
+    t_.cursor = console::Position{row, column};
+    t_.cursor_row.reset();
   }
 
   // Writes columns [from, to) of screen row r, which all show the same as `from`, and
@@ -270,55 +299,115 @@ class Presenter::FrameWriter {
   }
 
   // Moves the cursor to a terminal row and column by the cheapest way: CUP, a relative
-  // move, or rewriting the unchanged cells between (cheaper for a gap of a few cells).
+  // move, or rewriting the unchanged cells before the column (cheaper for a few cells),
+  // from the cursor or from the row's start.
   void move_to(int row, int column, const console::TextScreen& s) {
     if (t_.cursor == console::Position{row, column}) return;
+    const Move move = cheapest_move(row, column, s);
+    out_ += move.lead;
+    t_.cursor_row.reset();
+    if (!move.rewrite_from) {
+      t_.cursor = console::Position{row, column};
+      return;
+    }
+    t_.cursor = console::Position{row, *move.rewrite_from};
+    for (int c = *move.rewrite_from; c < column; ++c) put(s.at(row + first_, c), row + first_, c);
+  }
+
+  // The bytes move_to would send to reach a terminal row and column.
+  std::size_t move_cost(int row, int column, const console::TextScreen& s) const {
+    if (t_.cursor == console::Position{row, column}) return 0;
+    return cheapest_move(row, column, s).cost;
+  }
+
+  // A way to a cell: control bytes, then perhaps a rewrite of the cells from a column on.
+  struct Move {
+    std::string lead;
+    std::optional<int> rewrite_from;
+    std::size_t cost = 0;
+  };
+  Move cheapest_move(int row, int column, const console::TextScreen& s) const {
+    std::string control = movement(row, column);
+    Move best{control, std::nullopt, control.size()};
+    const auto consider = [&](std::string_view lead, int from) {
+      if (lead.size() + (column - from) >= best.cost) return;  // a cell costs a byte or more
+      const auto rewrite = rewrite_cost(row, from, column, s, best.cost - lead.size());
+      if (rewrite) best = Move{std::string(lead), from, lead.size() + *rewrite};
+    };
+    if (t_.cursor && t_.cursor->row == row && t_.cursor->column < column)
+      consider("", t_.cursor->column);
+    if (const std::optional<int> at_row = current_row()) {
+      if (*at_row == row) consider("\r", 0);
+      if (*at_row + 1 == row && line_feed_moves(*at_row)) consider("\r\n", 0);
+    }
+    return best;
+  }
+
+  std::optional<int> current_row() const {
+    return t_.cursor ? std::optional<int>(t_.cursor->row) : t_.cursor_row;
+  }
+
+  // The shortest control sequence from the cursor to a terminal row and column: CUP, CR,
+  // CUF and CUB along the row, LF or RI to the next row or the one before, CUU and CUD in
+  // the same column. None of them may cross a margin of the scroll region or scroll.
+  std::string movement(int row, int column) const {
     std::string best = cup(row, column);
     const auto consider = [&best](std::string candidate) {
       if (candidate.size() < best.size()) best = std::move(candidate);
     };
-    // One row down by LF (and CR): one or two bytes where CUP takes four or more. Only
-    // outside a scroll region, and the row below exists, so LF never scrolls.
-    const std::optional<int> at_row =
-        t_.cursor ? std::optional<int>(t_.cursor->row) : t_.cursor_row;
-    if (!in_region_ && at_row && *at_row + 1 == row) {
-      consider("\r\n" + (column == 0 ? std::string() : csi_count(column, 'C')));
-      if (t_.cursor) consider("\n" + horizontal(t_.cursor->column, column));
+    const std::string from_left = column == 0 ? std::string() : csi_count(column, 'C');
+    if (const std::optional<int> at_row = current_row()) {
+      if (*at_row == row) consider("\r" + from_left);
+      if (*at_row + 1 == row && line_feed_moves(*at_row)) {
+        consider("\r\n" + from_left);
+        if (t_.cursor) consider("\n" + horizontal(t_.cursor->column, column));
+      }
+      if (*at_row - 1 == row && reverse_index_moves(*at_row)) {
+        consider(std::string(kReverseIndex) + "\r" + from_left);
+        if (t_.cursor) consider(std::string(kReverseIndex) + horizontal(t_.cursor->column, column));
+      }
     }
     if (t_.cursor) {
       const console::Position at = *t_.cursor;
       if (at.row == row) {
         consider(horizontal(at.column, column));
-      } else if (at.column == column) {
+      } else if (at.column == column && vertical_moves(at.row, row)) {
         consider(row > at.row ? csi_count(row - at.row, 'B') : csi_count(at.row - row, 'A'));
       }
-      if (at.row == row && column > at.column &&
-          cheaper_to_rewrite(at.column, column, row, s, best.size())) {
-        for (int c = at.column; c < column; ++c) put(s.at(row + first_, c), row + first_, c);
-        return;
-      }
     }
-    out_ += best;
-    t_.cursor = console::Position{row, column};
-    t_.cursor_row.reset();
+    return best;
   }
 
-  // Whether rewriting columns [from, to) of a terminal row costs fewer than `limit`
-  // bytes; only cells the terminal already shows correctly may be rewritten.
-  bool cheaper_to_rewrite(int from, int to, int row, const console::TextScreen& s,
-                          std::size_t limit) const {
+  // LF from a terminal row reaches the next one without scrolling: not at the region's
+  // bottom margin (the next row exists wherever a move aims at it).
+  bool line_feed_moves(int row) const { return !t_.region || row != t_.region->bottom; }
+  // RI likewise reaches the row above: not at the top margin, nor at the screen's top.
+  bool reverse_index_moves(int row) const {
+    return row > 0 && (!t_.region || row != t_.region->top);
+  }
+  // CUU and CUD stop at a margin they meet from inside the region.
+  bool vertical_moves(int from, int to) const {
+    if (!t_.region) return true;
+    if (to > from) return !(from <= t_.region->bottom && t_.region->bottom < to);
+    return !(to < t_.region->top && t_.region->top <= from);
+  }
+
+  // What rewriting columns [from, to) of a terminal row costs, when that is less than
+  // `limit`; nothing when it is not, or a cell there is not yet as the screen has it.
+  std::optional<std::size_t> rewrite_cost(int row, int from, int to, const console::TextScreen& s,
+                                          std::size_t limit) const {
     std::size_t cost = 0;
     Pen pen = t_.pen;
     for (int c = from; c < to; ++c) {
       const console::Cell& cell = s.at(row + first_, c);
-      if (t_.cells[row + first_][c] != p_.shown(cell)) return false;
+      if (t_.cells[row + first_][c] != p_.shown(cell)) return std::nullopt;
       const Pen next = pen_for(pen, cell);
       if (next != pen) cost += sgr_change(pen, *next, caps_.colours).size();
       cost += p_.glyphs_[cell.ch].size;
       pen = next;
-      if (cost >= limit) return false;
+      if (cost >= limit) return std::nullopt;
     }
-    return true;
+    return cost;
   }
 
   // CUF or CUB from one column to another on the same row; nothing when they agree.
@@ -333,7 +422,6 @@ class Presenter::FrameWriter {
   std::string& out_;
   const int first_;
   bool drew_ = false;
-  bool in_region_ = false;  // a scroll region is set: LF at its bottom would scroll
 };
 
 Presenter::Presenter(GlyphMode glyphs, const Capabilities& capabilities, TerminalSize size)
@@ -370,6 +458,19 @@ Presenter::Shown Presenter::shown(const console::Cell& cell) const {
 }
 
 void Presenter::repaint_all() { repaint_ = true; }
+
+std::string Presenter::hand_back() {
+  if (!terminal_.region) return {};
+  std::string out = "\x1b[r";  // homes the cursor: it goes back where the frame left it
+  terminal_.region.reset();
+  if (terminal_.cursor) {
+    out += cup(terminal_.cursor->row, terminal_.cursor->column);
+  } else {
+    terminal_.cursor = console::Position{0, 0};
+    terminal_.cursor_row.reset();
+  }
+  return out;
+}
 
 void Presenter::resize(TerminalSize size) {
   if (size == size_) return;

@@ -38,11 +38,11 @@ struct ScrollHint {
   bool up = true;  // rows move up: the terminal's scroll-up (index at the bottom)
 };
 
-// Hands the terminal back with its cursor where the last frame left it: autowrap on,
-// default colours, cursor shown.
+// Hands the terminal back, after Presenter::hand_back(): autowrap on, default colours,
+// cursor shown.
 inline constexpr std::string_view kLeaveSequence = "\x1b[?7h\x1b[m\x1b[?25h";
 // The same from anywhere, even mid-frame (a signal): ends a frame's synchronized
-// update and scroll region, then goes to the bottom row and clears it for the shell.
+// update, drops any scroll region, then goes to the bottom row and clears it for the shell.
 // Each sequence starts with ESC, which also cuts short a sequence left unfinished.
 inline constexpr std::string_view kAbortSequence =
     "\x1b[?2026l\x1b[r\x1b[?7h\x1b[m\x1b[?25h\x1b[999;1H\x1b[K";
@@ -78,6 +78,10 @@ class Presenter {
   // nothing changed; only a cursor move when only the cursor moved.
   std::string frame(const console::TextScreen& screen);
 
+  // The bytes that undo what frames leave set on the terminal between them (a scroll
+  // region), with the cursor back where the last frame left it; empty when nothing is set.
+  std::string hand_back();
+
  private:
   // What one terminal cell shows: a glyph class (the lowest byte with the same glyph)
   // and an attribute; unknown cells are always repainted.
@@ -87,6 +91,12 @@ class Presenter {
     bool known = false;
     friend bool operator==(const Shown&, const Shown&) = default;
   };
+  // A scroll region's top and bottom margins, terminal rows.
+  struct Region {
+    int top = 0;
+    int bottom = 0;
+    friend bool operator==(const Region&, const Region&) = default;
+  };
   // The model of the terminal that a frame is written against.
   struct TerminalState {
     std::array<std::array<Shown, console::kColumns>, console::kRows> cells{};  // by screen row
@@ -94,6 +104,7 @@ class Presenter {
     // The row alone, when only the column is in doubt (after the last column).
     std::optional<int> cursor_row;
     Pen pen;
+    std::optional<Region> region;  // set by a scroll and kept between frames
   };
   struct Glyph {
     std::array<char, 4> bytes{};

@@ -155,7 +155,8 @@ void TerminalConsole::finish() {
   try {
     take_signals();
     present();
-    std::string leave(kLeaveSequence);
+    std::string leave = presenter_.hand_back();
+    leave += kLeaveSequence;
     if (keyboard_protocol_) leave += kKeyboardPop;
     leave += kInputModesOff;
     leave += exit_line();

@@ -52,13 +52,16 @@ class ModelTerminal {
 
   // Keeps what overlaps and fills the rest with junk, as a terminal that reflows might.
   void resize(int rows, int columns) {
+    if (rows == rows_ && columns == columns_) return;
     std::vector<Shown> cells(rows * columns, Shown{U'#', 0x4E});
     for (int r = 0; r < std::min(rows, rows_); ++r)
       for (int c = 0; c < std::min(columns, columns_); ++c) cells[r * columns + c] = at(r, c);
     rows_ = rows;
     columns_ = columns;
     cells_ = std::move(cells);
+    top_ = 0;  // as xterm and tmux do, a new size drops the scroll region
     bottom_ = rows - 1;
+    region_set_ = false;
     row_ = std::min(row_, rows - 1);
     column_ = std::min(column_, columns - 1);
   }
@@ -79,9 +82,9 @@ class ModelTerminal {
     }
     EXPECT_EQ(need_, 0) << "frame ends inside a UTF-8 character";
     EXPECT_FALSE(held_) << "frame leaves the synchronized update open";
-    EXPECT_EQ(top_, 0) << "frame leaves a scroll region";
-    EXPECT_EQ(bottom_, rows_ - 1) << "frame leaves a scroll region";
   }
+  // A scroll region set by DECSTBM with margins, even the whole screen's.
+  bool has_region() const { return region_set_; }
 
   const Shown& at(int r, int c) const { return cells_[r * columns_ + c]; }
   Position cursor() const { return {row_, column_}; }
@@ -110,8 +113,9 @@ class ModelTerminal {
     } else if (b == '\n') {
       // The presenter moves to the next row by CR LF; LF at the bottom margin is a
       // scroll, which it sends only inside a scroll region.
-      if (row_ == bottom_ && top_ == 0 && bottom_ == rows_ - 1)
+      if (row_ == bottom_ && !has_region())
         ADD_FAILURE() << "LF at the bottom of the screen scrolls it";
+      if (row_ == rows_ - 1 && row_ != bottom_) ADD_FAILURE() << "LF below the region's bottom";
       last_ = 0;
       index(true);
     } else if (b < 0x20 || b == 0x7F) {
@@ -208,10 +212,14 @@ class ModelTerminal {
         row_ = std::clamp(arg(0, 1) - 1, 0, rows_ - 1);
         column_ = std::clamp(arg(1, 1) - 1, 0, columns_ - 1);
         break;
+      // Terminals differ on where CUU and CUD stop at a margin met from inside the region.
       case 'A':
+        if (row_ >= top_ && row_ - arg(0, 1) < top_) ADD_FAILURE() << "CUU across the top margin";
         row_ = std::max(0, row_ - arg(0, 1));
         break;
       case 'B':
+        if (row_ <= bottom_ && row_ + arg(0, 1) > bottom_)
+          ADD_FAILURE() << "CUD across the bottom margin";
         row_ = std::min(rows_ - 1, row_ + arg(0, 1));
         break;
       case 'C':
@@ -241,6 +249,7 @@ class ModelTerminal {
       case 'r':
         top_ = arg(0, 1) - 1;
         bottom_ = arg(1, rows_) - 1;
+        region_set_ = !params_.empty();
         row_ = column_ = 0;
         break;
       case 'm':
@@ -273,6 +282,7 @@ class ModelTerminal {
   int fg_ = -1, bg_ = -1;
   bool blink_ = false, wrap_ = true, held_ = false;
   bool bce_ = false;
+  bool region_set_ = false;
   char32_t last_ = 0;  // the glyph REP repeats; 0 after anything else
 };
 
@@ -501,38 +511,60 @@ TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
     const char* what;
     TerminalSize size;
     bool up;
-    std::string expect;
+    std::string first;   // the press that sets the scroll region
+    std::string second;  // the next one, with the region still set
+    std::string hand_back;
   };
   const std::string line = "new line" + std::string(72, ' ');
   const std::string kIndex = "\n";  // LF at the bottom margin: the region scrolls
-  // The incoming row is painted inside the region, where the cursor already stands.
+  // The incoming row is painted inside the region, where the cursor already stands. The
+  // second press reaches the margin from the status row's end by RI or CUP, whichever is
+  // shorter, and the row's start by CR.
   const Case cases[] = {
       {"Down on 25 rows",
        {25, 80},
        true,
-       framed("\x1b[2;24r\x1b[24H" + kIndex + line + "\x1b[r\x1b[25;80H")},
+       framed("\x1b[2;24r\x1b[24H" + kIndex + line + "\x1b[25;80H"),
+       framed("\x1bM" + kIndex + "\r" + line + "\x1b[25;80H"),
+       "\x1b[r\x1b[25;80H"},
       {"Up on 25 rows",
        {25, 80},
        false,
-       framed("\x1b[2;24r\x1b[2H\x1bM" + line + "\x1b[r\x1b[25;80H")},
+       framed("\x1b[2;24r\x1b[2H\x1bM" + line + "\x1b[25;80H"),
+       framed("\x1b[2H\x1bM" + line + "\x1b[25;80H"),
+       "\x1b[r\x1b[25;80H"},
       {"Down on 24 rows",
        {24, 80},
        true,
-       framed("\x1b[1;23r\x1b[23H" + kIndex + line + "\x1b[r\x1b[24;80H")},
+       framed("\x1b[1;23r\x1b[23H" + kIndex + line + "\x1b[24;80H"),
+       framed("\x1bM" + kIndex + "\r" + line + "\x1b[24;80H"),
+       "\x1b[r\x1b[24;80H"},
       // Wider than the screen: the scroll goes in default colours (see the model's scroll).
       {"Up on a tall wide terminal",
        {40, 120},
        false,
-       framed("\x1b[m\x1b[2;24r\x1b[2H\x1bM\x1b[37;40m" + line + "\x1b[r\x1b[25;80H")},
+       framed("\x1b[m\x1b[2;24r\x1b[2H\x1bM\x1b[37;40m" + line + "\x1b[25;80H"),
+       framed("\x1b[m\x1b[2H\x1bM\x1b[37;40m" + line + "\x1b[25;80H"),
+       "\x1b[r\x1b[25;80H"},
   };
   for (const Case& c : cases) {
     Rig rig(c.size);
     fill_rows(rig);
     rig.frame();
-    rig.scroll(kWindow, 1, c.up);
-    rig.text(c.up ? 23 : 1, 0, "new line");
-    EXPECT_EQ(rig.frame(), c.expect) << c.what;
-    EXPECT_TRUE(shows(rig.terminal, rig.screen, c.size.rows == 24 ? 1 : 0)) << c.what;
+    const int first = c.size.rows == 24 ? 1 : 0;
+    for (const std::string* expect : {&c.first, &c.second}) {
+      rig.scroll(kWindow, 1, c.up);
+      rig.text(c.up ? 23 : 1, 0, "new line");
+      EXPECT_EQ(rig.frame(), *expect) << c.what;
+      EXPECT_TRUE(shows(rig.terminal, rig.screen, first)) << c.what;
+    }
+    // Leaving: the region goes and the cursor comes back to where the frame put it.
+    const std::string leave = rig.presenter.hand_back();
+    EXPECT_EQ(leave, c.hand_back) << c.what;
+    rig.terminal.feed(leave);
+    EXPECT_FALSE(rig.terminal.has_region()) << c.what;
+    EXPECT_TRUE(shows(rig.terminal, rig.screen, first)) << c.what;
+    EXPECT_EQ(rig.presenter.hand_back(), "") << c.what << ": nothing left to undo";
   }
 }
 
@@ -654,12 +686,12 @@ TEST(Presenter, FirstFramePaintsEverythingAndSendsNoRawControlByte) {
       rig.screen.set_cursor({24, 79});
       // Leftovers of what the terminal showed before must all be gone.
       const std::string out = rig.frame();
-      ASSERT_EQ(out.substr(0, 20), "\x1b[?2026h\x1b[?7l\x1b[m\x1b[2J");
+      ASSERT_EQ(out.substr(0, 23), "\x1b[?2026h\x1b[r\x1b[?7l\x1b[m\x1b[2J");
       for (std::size_t i = 0; i < out.size(); ++i) {
         const auto b = static_cast<unsigned char>(out[i]);
-        // CR LF reach the next row; every other byte below 0x20 starts a sequence.
-        ASSERT_TRUE((b >= 0x20 && b != 0x7F) || b == 0x1b || (b == '\r' && out[i + 1] == '\n') ||
-                    (b == '\n' && out[i - 1] == '\r'))
+        // CR and LF move the cursor (the model fails a LF that scrolls); every other byte
+        // below 0x20 starts a sequence.
+        ASSERT_TRUE((b >= 0x20 && b != 0x7F) || b == 0x1b || b == '\r' || b == '\n')
             << "byte " << int(b) << " at " << i;
         if (mode == GlyphMode::kAscii) {
           ASSERT_LT(b, 0x80) << "at " << i;
@@ -707,7 +739,7 @@ TEST(Presenter, RepaintAllEraseAndPaintAgain) {
   rig.terminal.feed("\x1b[?7l\x1b[5;5Hjunk from another writer");
   rig.presenter.repaint_all();
   const std::string out = rig.frame();
-  EXPECT_EQ(out.substr(0, 20), "\x1b[?2026h\x1b[?7l\x1b[m\x1b[2J");
+  EXPECT_EQ(out.substr(0, 23), "\x1b[?2026h\x1b[r\x1b[?7l\x1b[m\x1b[2J");
   EXPECT_TRUE(shows(rig.terminal, rig.screen));
 }
 

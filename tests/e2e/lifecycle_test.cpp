@@ -55,6 +55,14 @@ Probe probe(pty::Emulator& e, int row) {
   return {e.cell(row + 1, 0).glyph == U'B', e.cell(row, 79)};
 }
 
+// Whether a scroll region is left on the terminal: LF on its bottom row scrolls the whole
+// screen only when none is (below a region's bottom margin it does nothing).
+bool region_left(pty::Emulator& e) {
+  const std::string second = e.row_text(1);
+  e.feed("\x1b[" + std::to_string(e.rows()) + ";1H\n");
+  return e.row_text(0) != second;
+}
+
 struct SignalCase {
   int sig;
   const char* name;
@@ -68,6 +76,8 @@ TEST_P(SignalTest, HandsTheTerminalBackAsItWas) {
   how.shown_before = "\x1b[?25l";  // a cursor some earlier program left hidden
   pty::PtySession term(how);
   ASSERT_TRUE(term.wait_first_frame());
+  term.send("\x1b[B");  // a one-line scroll sets a scroll region
+  ASSERT_TRUE(term.settle());
   term.send("f12");  // inside a prompt, mid-edit
   ASSERT_TRUE(term.settle());
   const termios raw = term.slave_modes();
@@ -83,6 +93,7 @@ TEST_P(SignalTest, HandsTheTerminalBackAsItWas) {
   EXPECT_TRUE(after.wrapped) << "autowrap left off";
   EXPECT_EQ(after.first, (pty::TermCell{U'A', {}, {}}))
       << "colours not reset: " << describe(after.first);
+  EXPECT_FALSE(region_left(term.emulator())) << "scroll region left set";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,6 +121,7 @@ TEST(JobControlTest, StopRestoresTheTerminalAndContinueRepaintsIt) {
   ASSERT_TRUE(term.wait_stopped()) << "not stopped; state " << term.state();
   EXPECT_TRUE(same_modes(fresh, term.slave_modes()));
   EXPECT_TRUE(probe(term.emulator(), 5).wrapped) << "autowrap left off while stopped";
+  EXPECT_FALSE(region_left(term.emulator())) << "scroll region left set while stopped";
   term.emulator().feed("\x1b[2J\x1b[H$ jobs\r\n[1]+  Stopped  catalog\r\n$ fg\r\n");
   term.signal(SIGCONT);
   ASSERT_TRUE(term.settle());
@@ -120,6 +132,7 @@ TEST(JobControlTest, StopRestoresTheTerminalAndContinueRepaintsIt) {
   const auto exit = term.wait_exit(pty::Millis(2000));
   ASSERT_TRUE(exit.has_value());
   EXPECT_TRUE(WIFEXITED(exit->status) && WEXITSTATUS(exit->status) == 0) << exit->describe();
+  EXPECT_FALSE(region_left(term.emulator())) << "scroll region left set at exit";
 }
 
 // Started straight on the terminal (as tmux or a terminal window does) the program leads

@@ -67,10 +67,8 @@ std::optional<std::string> first_fault(std::string_view out, bool ascii_only) {
       } else {
         return fault(out, i, std::string("escape ESC ") + out[i + 1] + " is not allowed");
       }
-    } else if (byte == '\r' && i + 1 < out.size() && out[i + 1] == '\n') {
-      i += 2;
-    } else if (byte == '\n') {
-      ++i;  // down one row in the same column
+    } else if (byte == '\r' || byte == '\n') {
+      ++i;  // to the row's start; down one row in the same column
     } else if (byte < 0x20 || byte == 0x7F) {
       return fault(out, i, "bare control byte");
     } else if (byte < 0x80) {

@@ -32,11 +32,12 @@ TEST(OutputScanTest, AcceptsOnlyWellFormedSequencesAndText) {
       {"\xe2\x86\x91", true, false},  // UTF-8 where only ASCII may go
       {"a\r\nb\r\n", true, true},     // the documented row moves
       {"a\nb", true, true},           //
-      {"a\rb", false, false},         // CR on its own
-      {"a\n\rb", false, false},
+      {"a\rb", true, true},           // back to the row's start
+      {"a\n\rb", true, true},
       {"a\x08"
        "b",
        false, false},          // BS
+      {"a\tb", false, false},  // TAB
       {"\x1c", false, false},  // a document's control byte sent raw
       {"\x7f", false, false},
       {"\x1b]0;title\x07", false, false},  // OSC
