@@ -24,6 +24,11 @@ std::string csi_count(int n, char final) {
   return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
 }
 
+// The length of csi_count(n, final).
+std::size_t csi_count_size(int n) {
+  return n == 1 ? 3 : n < 10 ? 4 : n < 100 ? 5 : 3 + std::to_string(n).size();
+}
+
 // CUP to a zero-based row and column, with the parameters that default left out.
 std::string cup(int row, int column) {
   if (column == 0) return row == 0 ? "\x1b[H" : "\x1b[" + std::to_string(row + 1) + "H";
@@ -67,8 +72,14 @@ GlyphMode glyph_mode_for(std::string_view name) {
 // show once it has read them.
 class Presenter::FrameWriter {
  public:
-  FrameWriter(const Presenter& p, TerminalState& terminal, std::string& out)
-      : p_(p), caps_(p.capabilities_), t_(terminal), out_(out), first_(p.first_row()) {}
+  FrameWriter(const Presenter& p, TerminalState& terminal, std::string& out,
+              const ShownScreen& want)
+      : p_(p),
+        caps_(p.capabilities_),
+        t_(terminal),
+        out_(out),
+        want_(want),
+        first_(p.first_row()) {}
 
   bool drew() const { return drew_; }
 
@@ -118,15 +129,19 @@ class Presenter::FrameWriter {
 
   // Screen row r's changed cells, a run of cells that show the same at a time.
   void paint_row(const console::TextScreen& s, int r) {
-    for (int c = 0; c < console::kColumns;) {
-      const Shown want = p_.shown(s.at(r, c));
+    const auto& row = want_[r];
+    if (t_.cells[r] == row) return;
+    last_change_ = console::kColumns - 1;
+    while (t_.cells[r][last_change_] == row[last_change_]) --last_change_;
+    for (int c = 0; c <= last_change_;) {
+      const Shown want = row[c];
       if (t_.cells[r][c] == want) {
         ++c;
         continue;
       }
       int end = c + 1;
       int changed_end = c + 1;
-      for (; end < console::kColumns && p_.shown(s.at(r, end)) == want; ++end)
+      for (; end < console::kColumns && row[end] == want; ++end)
         if (t_.cells[r][end] != want) changed_end = end + 1;
       const int from = end == console::kColumns ? tail_start(s, r, c, changed_end, want) : c;
       move_to(r - first_, from, s);
@@ -169,7 +184,7 @@ class Presenter::FrameWriter {
         p_.size_.columns != console::kColumns)
       return c;
     int first = c;
-    while (first > 0 && p_.shown(s.at(r, first - 1)) == want) --first;
+    while (first > 0 && want_[r][first - 1] == want) --first;
     const int row = r - first_;
     // A move, then the blanks as spaces or by EL, whichever is shorter.
     const auto cost = [&](int from) {
@@ -204,7 +219,7 @@ class Presenter::FrameWriter {
   // Gives the column to go on from.
   int write_run(const console::TextScreen& s, int r, int from, int to, int end) {
     const console::Cell& cell = s.at(r, from);
-    const Shown want = p_.shown(cell);
+    const Shown want = want_[r][from];
     const Glyph& glyph = p_.glyphs_[cell.ch];
     const Pen pen = pen_for(t_.pen, cell);
     const std::size_t pen_cost = pen == t_.pen ? 0 : sgr_change(t_.pen, *pen, caps_.colours).size();
@@ -221,11 +236,10 @@ class Presenter::FrameWriter {
       // ECH leaves the cursor where it was: a later change on the row pays to move on.
       if (caps_.erase_characters)
         consider(Way::kEraseCharacters,
-                 pen_cost + csi_count(n, 'X').size() +
-                     (changes_after(s, r, to) ? csi_count(n, 'C').size() : 0));
+                 pen_cost + csi_count_size(n) + (last_change_ >= to ? csi_count_size(n) : 0));
     }
     if (caps_.repeat && n >= 2 && (glyph.size == 1 || caps_.repeat_beyond_ascii))
-      consider(Way::kRepeat, pen_cost + glyph.size + csi_count(n - 1, 'b').size());
+      consider(Way::kRepeat, pen_cost + glyph.size + csi_count_size(n - 1));
 
     switch (way) {
       case Way::kWrite:
@@ -249,13 +263,6 @@ class Presenter::FrameWriter {
       }
     }
     return to;
-  }
-
-  // Whether any cell of screen row r from column `from` on still differs.
-  bool changes_after(const console::TextScreen& s, int r, int from) const {
-    for (int c = from; c < console::kColumns; ++c)
-      if (t_.cells[r][c] != p_.shown(s.at(r, c))) return true;
-    return false;
   }
 
   void shift_model(const ScrollHint& h) {
@@ -400,7 +407,7 @@ class Presenter::FrameWriter {
     Pen pen = t_.pen;
     for (int c = from; c < to; ++c) {
       const console::Cell& cell = s.at(row + first_, c);
-      if (t_.cells[row + first_][c] != p_.shown(cell)) return std::nullopt;
+      if (t_.cells[row + first_][c] != want_[row + first_][c]) return std::nullopt;
       const Pen next = pen_for(pen, cell);
       if (next != pen) cost += sgr_change(pen, *next, caps_.colours).size();
       cost += p_.glyphs_[cell.ch].size;
@@ -420,8 +427,12 @@ class Presenter::FrameWriter {
   const Capabilities& caps_;
   TerminalState& t_;
   std::string& out_;
+  const ShownScreen& want_;
   const int first_;
   bool drew_ = false;
+  // The last column of the row paint_row is on where the terminal showed otherwise when
+  // the row began; no later column changes.
+  int last_change_ = -1;
 };
 
 Presenter::Presenter(GlyphMode glyphs, const Capabilities& capabilities, TerminalSize size)
@@ -490,7 +501,7 @@ Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
                                   const std::vector<ScrollHint>& scrolls,
                                   const console::TextScreen& screen) const {
   Draft d{std::move(from), std::string(lead), false};
-  FrameWriter writer(*this, d.terminal, d.body);
+  FrameWriter writer(*this, d.terminal, d.body, wanted_);
   writer.scroll(scrolls, screen);
   writer.paint(screen);
   writer.place_cursor(screen);
@@ -498,8 +509,7 @@ Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
   return d;
 }
 
-std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect,
-                                                const console::TextScreen& screen) const {
+std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect) const {
   const int top = std::max(rect.top, first_row());
   const int bottom = rect.bottom;
   if (bottom - top < 1) return std::nullopt;
@@ -512,7 +522,7 @@ std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect,
     bool known = true;
     for (int c = 0; c < console::kColumns; ++c) {
       const Shown was = terminal_.cells[r][c];
-      const Shown now = shown(screen.at(r, c));
+      const Shown now = wanted_[r][c];
       known = known && was.known;
       old_hash = (old_hash ^ (was.glyph | was.attr << 8)) * 1099511628211u;
       new_hash = (new_hash ^ (now.glyph | now.attr << 8)) * 1099511628211u;
@@ -551,6 +561,8 @@ std::string Presenter::frame(const console::TextScreen& screen) {
     const std::string body = notice();
     return synchronized ? std::string(kSyncBegin) + body + std::string(kSyncEnd) : body;
   }
+  for (int r = 0; r < console::kRows; ++r)
+    for (int c = 0; c < console::kColumns; ++c) wanted_[r][c] = shown(screen.at(r, c));
   Draft best;
   if (repaint_ || notice_shown_) {
     repaint_ = false;
@@ -570,7 +582,7 @@ std::string Presenter::frame(const console::TextScreen& screen) {
             std::find(searched.begin(), searched.end(), h.rect) != searched.end())
           continue;
         searched.push_back(h.rect);
-        if (const auto shift = find_shift(h.rect, screen)) tries.push_back({*shift});
+        if (const auto shift = find_shift(h.rect)) tries.push_back({*shift});
       }
     }
     for (const auto& scrolls : tries) {

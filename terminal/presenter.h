@@ -97,9 +97,11 @@ class Presenter {
     int bottom = 0;
     friend bool operator==(const Region&, const Region&) = default;
   };
+  // Every cell of a screen as the terminal is to show it.
+  using ShownScreen = std::array<std::array<Shown, console::kColumns>, console::kRows>;
   // The model of the terminal that a frame is written against.
   struct TerminalState {
-    std::array<std::array<Shown, console::kColumns>, console::kRows> cells{};  // by screen row
+    ShownScreen cells{};                      // by screen row
     std::optional<console::Position> cursor;  // terminal row and column
     // The row alone, when only the column is in doubt (after the last column).
     std::optional<int> cursor_row;
@@ -122,10 +124,9 @@ class Presenter {
   Draft draft(TerminalState from, std::string_view lead, const std::vector<ScrollHint>& scrolls,
               const console::TextScreen& screen) const;
 
-  // The shift of the rows of `rect` that the most rows of `screen` show moved from
-  // where the terminal has them, as a scroll; nothing when no row moved.
-  std::optional<ScrollHint> find_shift(const console::Rect& rect,
-                                       const console::TextScreen& screen) const;
+  // The shift of the rows of `rect` that the most rows of the frame's screen show moved
+  // from where the terminal has them, as a scroll; nothing when no row moved.
+  std::optional<ScrollHint> find_shift(const console::Rect& rect) const;
   Shown shown(const console::Cell& cell) const;
 
   int first_row() const;  // the screen row on the terminal's top row
@@ -138,6 +139,7 @@ class Presenter {
   bool repaint_ = true;
   bool notice_shown_ = false;
   TerminalState terminal_;
+  ShownScreen wanted_{};  // the screen of the frame being made, as it is to show
   std::vector<ScrollHint> hints_;
 };
 
