@@ -10,7 +10,7 @@ namespace bench {
 // A redraw that changes nothing sends nothing: the cursor already waits where it was.
 inline constexpr std::size_t kUnchangedFrameBytes = 0;
 // A one-line scroll may spend one screen row's worth beyond the glyphs it must send: the
-// scroll region, the scroll, its reset, positioning, colours and the sync pair.
+// scroll region where it is not set yet, the scroll, positioning, colours and the sync pair.
 inline constexpr std::size_t kScrollAllowance = 80;
 // A page: its positioning and colour changes within 30 % of the glyphs that changed,
 // beside what every frame pays once: the sync pair (16), the move, colour and return of

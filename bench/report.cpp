@@ -267,8 +267,10 @@ std::string target_report(const std::string& document, const SessionRun& viewer,
     int sgr = viewer.start_audit.sgr, idle = viewer.start_audit.idle_sgr, multi = 0;
     long most_writes = viewer.start.writes.value_or(0);
     std::size_t blanks = viewer.start_audit.blank_run_bytes, total = viewer.start.output.size();
+    std::size_t text = viewer.start_audit.text_bytes;
     for (const KeyRecord& k : viewer.keys) {
       blanks += k.audit.blank_run_bytes;
+      text += k.audit.text_bytes;
       total += k.cost.output.size();
       sgr += k.audit.sgr;
       idle += k.audit.idle_sgr;
@@ -279,6 +281,13 @@ std::string target_report(const std::string& document, const SessionRun& viewer,
     table.add({"(blanks written as spaces)", "",
                std::to_string(blanks) + " B of " + std::to_string(total) +
                    " in runs of four or more spaces"});
+    // The glyphs alone set a floor under the whole session that no choice of sequences
+    // moves; what 0.7 x less's bytes leaves above it is all the moves, colours and erases.
+    const std::size_t theirs = total_figures(pager).bytes;
+    table.add({"(the text itself: printable bytes)", "",
+               std::to_string(text) + " B of " + std::to_string(total) + ", " +
+                   ratio(text, theirs) + " × less's session; the rest " +
+                   std::to_string(total - text) + " B"});
     table.add({"SGR only where the attribute changes", verdict(idle == 0),
                std::to_string(idle) + " of " + std::to_string(sgr) + " SGRs changed nothing used"});
     table.add({"one write per frame", verdict(multi == 0),

@@ -663,7 +663,7 @@ TEST(Presenter, AShiftedRedrawBecomesATerminalScroll) {
     EXPECT_TRUE(shows(rig.terminal, rig.screen)) << c.what;
     if (c.scrolls) {
       // The rows that came in, each with its blank tail erased and a move to it, and a
-      // constant: the region set and reset, the cursor's return, the update's brackets.
+      // constant: the region set, the cursor's return, the update's brackets.
       const std::size_t incoming = static_cast<std::size_t>(std::abs(c.shift)) * 70;
       EXPECT_LE(out.size(), incoming + 48 + 8 * std::abs(c.shift)) << c.what;
     }
