@@ -131,7 +131,16 @@ OutputAudit OutputAuditor::audit(std::string_view out) {
       // IND, RI, NEL scroll at a margin and so use the pen; charset selections do not.
       if (seq->final == 'D' || seq->final == 'M' || seq->final == 'E') use();
       a.sequence_bytes += seq->length;
-      only_moves = false;
+      if (seq->final == '7') {  // DECSC keeps the pen for a later DECRC: a use
+        use();
+        saved_ = pen;
+        only_moves = false;
+      } else if (seq->final == '8') {  // DECRC: a cursor move that brings the pen back
+        if (saved_) pen = *saved_;
+        pending = false;
+      } else {
+        only_moves = false;
+      }
       i += seq->length;
     } else if (c < 0x20 || c == 0x7f) {
       if (c == '\n') use();  // a line feed at the bottom scrolls

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace bench {
@@ -41,6 +42,7 @@ class OutputAuditor {
   static void apply_sgr(Pen& pen, std::string_view params);
 
   Pen pen_;
+  std::optional<Pen> saved_;  // what DECSC saved
   bool known_ = false;
 };
 

@@ -37,6 +37,7 @@ std::optional<Description> read_description(const std::string& term) {
   d.erase_line = has_string("el");
   d.repeat = has_string("rep");
   d.scroll_region = has_string("csr");
+  d.cursor_save = has_string("sc") && has_string("rc");
   del_curterm(cur_term);
   cur_term = nullptr;
   return d;
@@ -58,6 +59,7 @@ Capabilities capabilities_for(const std::optional<Description>& description,
   c.erase_line = d.erase_line;
   c.repeat = d.repeat;
   c.scroll_region = d.scroll_region;
+  c.cursor_save = d.cursor_save;
   // tmux's own descriptions list no bce, ech or rep, yet tmux 3.3 does all three; the
   // end-to-end tests prove it in a tmux pane.
   if (environment.inside_tmux &&

@@ -20,6 +20,7 @@ struct Capabilities {
   bool repeat = false;               // REP repeats the last glyph
   bool repeat_beyond_ascii = true;   // and does so for a glyph of several UTF-8 bytes too
   bool scroll_region = true;         // DECSTBM, and IND and RI within it
+  bool cursor_save = false;          // DECSC and DECRC: the cursor and its pen, kept and restored
   bool synchronized_output = false;  // mode 2026, known only from the terminal's answer
   friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
@@ -33,6 +34,7 @@ struct Description {
   bool erase_line = false;         // el
   bool repeat = false;             // rep
   bool scroll_region = false;      // csr
+  bool cursor_save = false;        // sc and rc
 };
 
 // The environment's part: the variables that name or qualify the terminal.

@@ -18,6 +18,13 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 constexpr std::string_view kEraseAll = "\x1b[r\x1b[?7l\x1b[m\x1b[2J";
 // RI, ESC M; a scroll up is LF at the region's bottom margin.
 constexpr std::string_view kReverseIndex = "\x1bM";
+// DECSC and DECRC: the cursor's place and pen, saved and brought back.
+constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";
+constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";
 
 // CSI with one count that defaults to 1: CUU, CUD, CUF, CUB.
 std::string csi_count(int n, char final) {
@@ -149,10 +156,31 @@ class Presenter::FrameWriter {
     }
   }
 
+  // The row the cursor stands on, before anything else: its changes need no move away
+  // and back, and find the pen that DECRC brought back. Not a row a scroll will move.
+  void paint_cursor_row(const std::vector<ScrollHint>& hints, const console::TextScreen& s) {
+    const std::optional<int> at = current_row();
+    if (!at || *at + first_ >= console::kRows) return;
+    const int r = *at + first_;
+    for (const ScrollHint& h : hints)
+      if (full_width_scroll(h) && r >= h.rect.top && r <= h.rect.bottom) return;
+    paint_row(s, r);
+  }
+
   void place_cursor(const console::TextScreen& s) {
-    const int row = std::clamp(s.cursor().row, first_, console::kRows - 1);
+    const int row = std::clamp(s.cursor().row, first_, console::kRows - 1) - first_;
     const int column = std::clamp(s.cursor().column, 0, console::kColumns - 1);
-    move_to(row - first_, column, s);
+    if (t_.cursor == console::Position{row, column}) return;
+    // Back where the cursor was saved by DECRC, in two bytes; the pen comes back with it.
+    if (t_.saved && t_.saved->at == console::Position{row, column} &&
+        cheapest_move(row, column, s).cost > kRestoreCursor.size()) {
+      out_ += kRestoreCursor;
+      t_.cursor = t_.saved->at;
+      t_.cursor_row.reset();
+      t_.pen = t_.saved->pen;
+      return;
+    }
+    move_to(row, column, s);
   }
 
  private:
@@ -502,6 +530,7 @@ Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
                                   const console::TextScreen& screen) const {
   Draft d{std::move(from), std::string(lead), false};
   FrameWriter writer(*this, d.terminal, d.body, wanted_);
+  writer.paint_cursor_row(scrolls, screen);
   writer.scroll(scrolls, screen);
   writer.paint(screen);
   writer.place_cursor(screen);
@@ -558,6 +587,7 @@ std::string Presenter::frame(const console::TextScreen& screen) {
     notice_shown_ = true;
     repaint_ = false;
     terminal_ = TerminalState{};
+    last_cursor_.reset();
     const std::string body = notice();
     return synchronized ? std::string(kSyncBegin) + body + std::string(kSyncEnd) : body;
   }
@@ -591,9 +621,25 @@ std::string Presenter::frame(const console::TextScreen& screen) {
     }
   }
   terminal_ = best.terminal;
+  if (!best.body.empty()) save_resting_cursor(screen, best.body);
+  last_cursor_ = terminal_.cursor;
   // Nothing, or a cursor move: no update to hold back.
   if (!best.drew || !synchronized) return best.body;
   return std::string(kSyncBegin) + best.body + std::string(kSyncEnd);
+}
+
+// The viewer's cursor rests in one place between keys; saving it there makes every later
+// frame's return a DECRC. The pen saved with it is that of the cell it rests on, so that
+// a change next to the cursor (the status row's figures) finds its colours set.
+void Presenter::save_resting_cursor(const console::TextScreen& screen, std::string& body) {
+  if (!capabilities_.cursor_save || !terminal_.cursor || terminal_.cursor != last_cursor_) return;
+  const console::Position at = *terminal_.cursor;
+  if (terminal_.saved && terminal_.saved->at == at) return;
+  const std::uint8_t attr = screen.at(at.row + first_row(), at.column).attr;
+  if (terminal_.pen != attr) body += sgr_change(terminal_.pen, attr, capabilities_.colours);
+  body += kSaveCursor;
+  terminal_.pen = attr;
+  terminal_.saved = SavedCursor{at, attr};
 }
 
 // "Please enlarge the window to 80 x 24 (now 70 x 25)", word-wrapped to the terminal.

@@ -99,6 +99,12 @@ class Presenter {
   };
   // Every cell of a screen as the terminal is to show it.
   using ShownScreen = std::array<std::array<Shown, console::kColumns>, console::kRows>;
+  // Where DECSC saved the cursor (terminal row and column), with the pen it saved too.
+  struct SavedCursor {
+    console::Position at;
+    Pen pen;
+    friend bool operator==(const SavedCursor&, const SavedCursor&) = default;
+  };
   // The model of the terminal that a frame is written against.
   struct TerminalState {
     ShownScreen cells{};                      // by screen row
@@ -107,6 +113,7 @@ class Presenter {
     std::optional<int> cursor_row;
     Pen pen;
     std::optional<Region> region;  // set by a scroll and kept between frames
+    std::optional<SavedCursor> saved;
   };
   struct Glyph {
     std::array<char, 4> bytes{};
@@ -128,6 +135,8 @@ class Presenter {
   // from where the terminal has them, as a scroll; nothing when no row moved.
   std::optional<ScrollHint> find_shift(const console::Rect& rect) const;
   Shown shown(const console::Cell& cell) const;
+  // DECSC at the cursor, once it rests where the frame before left it too.
+  void save_resting_cursor(const console::TextScreen& screen, std::string& body);
 
   int first_row() const;  // the screen row on the terminal's top row
   std::string notice() const;
@@ -140,6 +149,8 @@ class Presenter {
   bool notice_shown_ = false;
   TerminalState terminal_;
   ShownScreen wanted_{};  // the screen of the frame being made, as it is to show
+  // Where the last frame left the cursor: where it comes to rest twice, it is saved.
+  std::optional<console::Position> last_cursor_;
   std::vector<ScrollHint> hints_;
 };
 

@@ -15,15 +15,15 @@ using terminal::Environment;
 TEST(Capabilities, DescriptionsComeFromTerminfo) {
   struct Case {
     const char* term;
-    bool cup, bce, ech, rep, csr;
+    bool cup, bce, ech, rep, csr, sc;
     int colours;
   };
   const Case cases[] = {
-      {"xterm-256color", true, true, true, true, true, 256},
-      {"tmux-256color", true, false, false, false, true, 256},  // says less than tmux does
-      {"vt100", true, false, false, false, true, -1},
-      {"linux", true, true, true, false, true, 8},
-      {"dumb", false, false, false, false, false, -1},
+      {"xterm-256color", true, true, true, true, true, true, 256},
+      {"tmux-256color", true, false, false, false, true, true, 256},  // says less than tmux does
+      {"vt100", true, false, false, false, true, true, -1},
+      {"linux", true, true, true, false, true, true, 8},
+      {"dumb", false, false, false, false, false, false, -1},
   };
   for (const Case& c : cases) {
     const auto d = terminal::read_description(c.term);
@@ -33,6 +33,7 @@ TEST(Capabilities, DescriptionsComeFromTerminfo) {
     EXPECT_EQ(d->erase_characters, c.ech) << c.term;
     EXPECT_EQ(d->repeat, c.rep) << c.term;
     EXPECT_EQ(d->scroll_region, c.csr) << c.term;
+    EXPECT_EQ(d->cursor_save, c.sc) << c.term;
     EXPECT_EQ(d->colours, c.colours) << c.term;
   }
   EXPECT_FALSE(terminal::read_description("no-such-terminal-type"));
@@ -41,7 +42,7 @@ TEST(Capabilities, DescriptionsComeFromTerminfo) {
 }
 
 TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
-  const Description xterm{true, 256, true, true, true, true, true};
+  const Description xterm{true, 256, true, true, true, true, true, true};
   const Description tmux{true, 256, false, false, true, false, true};
   const Description vt100{true, -1, false, false, true, false, true};
   const Description dumb{};
@@ -51,8 +52,10 @@ TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
     Environment environment;
     Capabilities expect;
   };
-  const auto caps = [](ColourMode colours, bool erase, bool rep, bool cup = true) {
+  const auto caps = [](ColourMode colours, bool erase, bool rep, bool cup = true,
+                       bool cursor_save = false) {
     Capabilities c;
+    c.cursor_save = cursor_save;
     c.repeat_beyond_ascii = true;
     c.cursor_addressing = cup;
     c.colours = colours;
@@ -64,15 +67,18 @@ TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
   Capabilities in_tmux = caps(ColourMode::kAnsi16, true, true);
   in_tmux.repeat_beyond_ascii = false;
   const Case cases[] = {
-      {"xterm", xterm, {"xterm-256color", {}, false, false}, caps(ColourMode::kAnsi16, true, true)},
+      {"xterm",
+       xterm,
+       {"xterm-256color", {}, false, false},
+       caps(ColourMode::kAnsi16, true, true, true, true)},
       {"xterm, true colour",
        xterm,
        {"xterm-256color", "truecolor", false, false},
-       caps(ColourMode::kTrueColour, true, true)},
+       caps(ColourMode::kTrueColour, true, true, true, true)},
       {"NO_COLOR",
        xterm,
        {"xterm-256color", "truecolor", true, false},
-       caps(ColourMode::kMonochrome, true, true)},
+       caps(ColourMode::kMonochrome, true, true, true, true)},
       {"vt100: fewer than 8 colours",
        vt100,
        {"vt100", {}, false, false},

@@ -133,7 +133,7 @@ class ModelTerminal {
     }
   }
 
-  // CSI sequences, IND and RI; nothing else may be sent.
+  // CSI sequences, IND, RI, DECSC and DECRC; nothing else may be sent.
   void escape(const pty::EscapeSequence& seq) {
     if (seq.csi) {
       params_ = std::string(seq.params);
@@ -144,6 +144,17 @@ class ModelTerminal {
     } else if (seq.whole == "\x1bM") {  // RI
       last_ = 0;
       index(false);
+    } else if (seq.whole ==
+               "\x1b"
+               "7") {  // DECSC: the place and the pen
+      saved_ = Saved{row_, column_, fg_, bg_, blink_};
+    } else if (seq.whole ==
+               "\x1b"
+               "8") {  // DECRC
+      if (!saved_) ADD_FAILURE() << "DECRC with nothing saved";
+      last_ = 0;
+      row_ = saved_->row, column_ = saved_->column;
+      fg_ = saved_->fg, bg_ = saved_->bg, blink_ = saved_->blink;
     } else {
       ADD_FAILURE() << "unknown ESC " << seq.whole.substr(1);
     }
@@ -283,6 +294,11 @@ class ModelTerminal {
   bool blink_ = false, wrap_ = true, held_ = false;
   bool bce_ = false;
   bool region_set_ = false;
+  struct Saved {
+    int row, column, fg, bg;
+    bool blink;
+  };
+  std::optional<Saved> saved_;
   char32_t last_ = 0;  // the glyph REP repeats; 0 after anything else
 };
 
@@ -607,6 +623,45 @@ TEST(Presenter, AnyFullWidthRowsScrollOnTheTerminal) {
     EXPECT_EQ(out.substr(0, kBegin.size() + c.scrolls.size()), std::string(kBegin) + c.scrolls)
         << c.what;
     EXPECT_TRUE(shows(rig.terminal, rig.screen, c.size.rows == 24 ? 1 : 0)) << c.what;
+  }
+}
+
+// Where the cursor comes to rest twice it is saved (DECSC), with the pen of the cell it
+// rests on; later frames come back by DECRC and find that pen set. A one-line scroll under
+// a status row then writes the figure first, in the restored pen, and needs one colour
+// change for the new row.
+TEST(Presenter, TheRestingCursorIsSavedAndBroughtBack) {
+  const terminal::Capabilities caps =
+      with([](terminal::Capabilities& c) { c.cursor_save = c.erase_in_background = true; });
+  Rig rig({}, GlyphMode::kUtf8, caps);
+  fill_rows(rig);
+  rig.text(24, 66, "Row=0001", 0x0F);
+  rig.text(24, 74, " Col=1", 0x0F);
+  rig.frame();
+  EXPECT_EQ(rig.frame(), "") << "nothing changed: nothing saved";
+  rig.text(5, 0, "x");
+  EXPECT_EQ(rig.frame(), framed("\x1b[6H\x1b[37mx\x1b[25;80H\x1b[97m\x1b"
+                                "7"))
+      << "at rest where the last frame left it: saved, in the pen of its cell";
+  rig.text(5, 1, "y");
+  EXPECT_EQ(rig.frame(), framed("\x1b[6;2H\x1b[37my\x1b"
+                                "8"));
+  EXPECT_TRUE(shows(rig.terminal, rig.screen));
+
+  // The status row first, from the cursor, in the restored pen; then the scroll, whose
+  // new row comes in blank in that pen's background.
+  const std::string expect[] = {
+      framed("\x1b[6D2\x1b[2;24r\x1b[24H\n\x1b[37mnew line\x1b"
+             "8"),
+      framed("\x1b[6D3\x1bM\n\r\x1b[37mnew line\x1b"
+             "8"),
+  };
+  for (int k = 0; k < 2; ++k) {
+    rig.scroll(kWindow, 1, true);
+    rig.text(23, 0, "new line");
+    rig.text(24, 73, std::to_string(2 + k), 0x0F);
+    EXPECT_EQ(rig.frame(), expect[k]) << "Down " << k + 1;
+    EXPECT_TRUE(shows(rig.terminal, rig.screen)) << "Down " << k + 1;
   }
 }
 

@@ -62,8 +62,10 @@ std::optional<std::string> first_fault(std::string_view out, bool ascii_only) {
         i += seq->length;
       } else if (out[i + 1] == '[') {
         return fault(out, i, "CSI sequence that is not well-formed");
-      } else if (seq && seq->length == 2 && (seq->final == 'D' || seq->final == 'M')) {
-        i += 2;  // IND, RI
+      } else if (seq && seq->length == 2 &&
+                 (seq->final == 'D' || seq->final == 'M' || seq->final == '7' ||
+                  seq->final == '8')) {
+        i += 2;  // IND, RI, DECSC, DECRC
       } else {
         return fault(out, i, std::string("escape ESC ") + out[i + 1] + " is not allowed");
       }
