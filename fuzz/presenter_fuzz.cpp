@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   caps.repeat = in.ConsumeBool();
   caps.scroll_region = in.ConsumeBool();
   caps.synchronized_output = in.ConsumeBool();
+  caps.cursor_save = in.ConsumeBool();
   TerminalSize term = kSizes[in.ConsumeIntegralInRange(0, 2)];
 
   terminal::Presenter presenter(ascii ? terminal::GlyphMode::kAscii : terminal::GlyphMode::kUtf8,

@@ -865,7 +865,7 @@ void random_operations(const terminal::Capabilities& caps);
 
 TEST(Presenter, RandomOperationsAlwaysLeaveTheTerminalRight) {
   const terminal::Capabilities all = with([](terminal::Capabilities& c) {
-    c.erase_in_background = c.erase_characters = c.erase_line = c.repeat = true;
+    c.erase_in_background = c.erase_characters = c.erase_line = c.repeat = c.cursor_save = true;
   });
   for (const terminal::Capabilities* caps : {&kPlain, &kErase, &kRepeat, &all}) {
     SCOPED_TRACE(caps == &kPlain    ? "plain"
@@ -883,6 +883,7 @@ void random_operations(const terminal::Capabilities& caps) {
   Rig rig({}, GlyphMode::kUtf8, caps);
   rig.frame();
   TerminalSize size{25, 80};
+  Position rest{24, 79};
   for (int step = 0; step < 1500; ++step) {
     const int ops = 1 + int(random() % 4);
     for (int k = 0; k < ops; ++k) {
@@ -918,7 +919,9 @@ void random_operations(const terminal::Capabilities& caps) {
           break;
       }
     }
-    rig.screen.set_cursor({int(random() % 26) - 1, int(random() % 81)});
+    // The cursor mostly rests where it was, as the viewer's does (and then is saved).
+    if (random() % 3 == 0) rest = {int(random() % 26) - 1, int(random() % 81)};
+    rig.screen.set_cursor(rest);
     rig.frame();
     if (size.columns >= 80 && size.rows >= 24) {
       ASSERT_TRUE(shows(rig.terminal, rig.screen, size.rows == 24 ? 1 : 0)) << "step " << step;
