@@ -1,6 +1,8 @@
 // The session runner: start, each key in turn, the exit and its peak memory.
 #include "bench/session_run.h"
 
+#include <algorithm>
+
 namespace bench {
 
 pty::Launch terminal_launch(std::string program) {
@@ -41,6 +43,16 @@ SessionRun run_session(const pty::Launch& how, const std::vector<Step>& steps, b
   }
   if (!session.wait_exit(std::chrono::milliseconds(5000)) && run.fault.empty())
     run.fault = "did not end after its last key";
+  // Start-up time varies with what else the machine does: the figure is the median of
+  // this run's start and four more, each ended once its first frame is in.
+  std::vector<Micros> starts{run.start.latency};
+  for (int k = 0; k < 4; ++k) {
+    MeteredSession again(how);
+    const KeyCost first = again.start();
+    if (first.settled) starts.push_back(first.latency);
+  }
+  std::nth_element(starts.begin(), starts.begin() + starts.size() / 2, starts.end());
+  run.start.latency = starts[starts.size() / 2];
   return run;
 }
 

@@ -23,7 +23,7 @@ struct KeyRecord {
 };
 
 struct SessionRun {
-  KeyCost start;
+  KeyCost start;  // its latency: the median of five starts
   OutputAudit start_audit;
   std::vector<KeyRecord> keys;      // in the order sent
   std::optional<long> peak_rss_kb;  // VmHWM after the last key before the exit
