@@ -4,6 +4,7 @@
 #include <term.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace terminal {
 namespace {
@@ -12,6 +13,13 @@ namespace {
 bool has_string(const char* name) {
   const char* value = tigetstr(name);
   return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
+}
+
+// Whether a string capability is exactly `want`.
+bool string_is(const char* name, std::string_view want) {
+  const char* value = tigetstr(name);
+  return value != nullptr && value != reinterpret_cast<char*>(-1) &&
+         std::string_view(value) == want;
 }
 
 bool starts_with(const std::optional<std::string>& s, std::string_view prefix) {
@@ -37,7 +45,9 @@ std::optional<Description> read_description(const std::string& term) {
   d.erase_line = has_string("el");
   d.repeat = has_string("rep");
   d.scroll_region = has_string("csr");
-  d.cursor_save = has_string("sc") && has_string("rc");
+  // DECSC and DECRC save and restore the rendition with the position; the presenter counts
+  // on that, which SCO's CSI s and CSI u do not do.
+  d.cursor_save = string_is("sc", "\x1b\x37") && string_is("rc", "\x1b\x38");  // ESC 7, ESC 8
   del_curterm(cur_term);
   cur_term = nullptr;
   return d;

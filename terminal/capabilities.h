@@ -34,7 +34,7 @@ struct Description {
   bool erase_line = false;         // el
   bool repeat = false;             // rep
   bool scroll_region = false;      // csr
-  bool cursor_save = false;        // sc and rc
+  bool cursor_save = false;        // sc and rc, as DECSC and DECRC (ESC 7, ESC 8)
 };
 
 // The environment's part: the variables that name or qualify the terminal.

@@ -19,12 +19,8 @@ constexpr std::string_view kEraseAll = "\x1b[r\x1b[?7l\x1b[m\x1b[2J";
 // RI, ESC M; a scroll up is LF at the region's bottom margin.
 constexpr std::string_view kReverseIndex = "\x1bM";
 // DECSC and DECRC: the cursor's place and pen, saved and brought back.
-constexpr std::string_view kSaveCursor =
-    "\x1b"
-    "7";
-constexpr std::string_view kRestoreCursor =
-    "\x1b"
-    "8";
+constexpr std::string_view kSaveCursor = "\x1b\x37";     // ESC 7
+constexpr std::string_view kRestoreCursor = "\x1b\x38";  // ESC 8
 
 // CSI with one count that defaults to 1: CUU, CUD, CUF, CUB.
 std::string csi_count(int n, char final) {

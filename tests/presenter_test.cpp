@@ -27,6 +27,8 @@ using terminal::ScrollHint;
 using terminal::TerminalSize;
 
 constexpr std::string_view kBegin = "\x1b[?2026h";
+const std::string kDecsc = "\x1b\x37";  // ESC 7
+const std::string kDecrc = "\x1b\x38";  // ESC 8
 constexpr std::string_view kEnd = "\x1b[?2026l";
 // The viewer's text window: the rows the presenter is told scroll most often.
 constexpr Rect kWindow = viewer::kTextWindow;
@@ -144,13 +146,9 @@ class ModelTerminal {
     } else if (seq.whole == "\x1bM") {  // RI
       last_ = 0;
       index(false);
-    } else if (seq.whole ==
-               "\x1b"
-               "7") {  // DECSC: the place and the pen
+    } else if (seq.whole == kDecsc) {  // the place and the pen
       saved_ = Saved{row_, column_, fg_, bg_, blink_};
-    } else if (seq.whole ==
-               "\x1b"
-               "8") {  // DECRC
+    } else if (seq.whole == kDecrc) {
       if (!saved_) ADD_FAILURE() << "DECRC with nothing saved";
       last_ = 0;
       row_ = saved_->row, column_ = saved_->column;
@@ -640,21 +638,17 @@ TEST(Presenter, TheRestingCursorIsSavedAndBroughtBack) {
   rig.frame();
   EXPECT_EQ(rig.frame(), "") << "nothing changed: nothing saved";
   rig.text(5, 0, "x");
-  EXPECT_EQ(rig.frame(), framed("\x1b[6H\x1b[37mx\x1b[25;80H\x1b[97m\x1b"
-                                "7"))
+  EXPECT_EQ(rig.frame(), framed("\x1b[6H\x1b[37mx\x1b[25;80H\x1b[97m" + kDecsc))
       << "at rest where the last frame left it: saved, in the pen of its cell";
   rig.text(5, 1, "y");
-  EXPECT_EQ(rig.frame(), framed("\x1b[6;2H\x1b[37my\x1b"
-                                "8"));
+  EXPECT_EQ(rig.frame(), framed("\x1b[6;2H\x1b[37my" + kDecrc));
   EXPECT_TRUE(shows(rig.terminal, rig.screen));
 
   // The status row first, from the cursor, in the restored pen; then the scroll, whose
   // new row comes in blank in that pen's background.
   const std::string expect[] = {
-      framed("\x1b[6D2\x1b[2;24r\x1b[24H\n\x1b[37mnew line\x1b"
-             "8"),
-      framed("\x1b[6D3\x1bM\n\r\x1b[37mnew line\x1b"
-             "8"),
+      framed("\x1b[6D2\x1b[2;24r\x1b[24H\n\x1b[37mnew line" + kDecrc),
+      framed("\x1b[6D3\x1bM\n\r\x1b[37mnew line" + kDecrc),
   };
   for (int k = 0; k < 2; ++k) {
     rig.scroll(kWindow, 1, true);
