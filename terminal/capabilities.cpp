@@ -9,18 +9,20 @@
 namespace terminal {
 namespace {
 
-// tigetstr gives (char*)-1 for a name that is no string capability, null when absent.
-bool has_string(const char* name) {
+// A string capability's value; tigetstr gives (char*)-1 for a name that is no string
+// capability, null when absent.
+std::optional<std::string_view> string_capability(const char* name) {
   const char* value = tigetstr(name);
-  return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return std::nullopt;
+  return value;
 }
 
-// Whether a string capability is exactly `want`.
-bool string_is(const char* name, std::string_view want) {
-  const char* value = tigetstr(name);
-  return value != nullptr && value != reinterpret_cast<char*>(-1) &&
-         std::string_view(value) == want;
+bool has_string(const char* name) {
+  const auto value = string_capability(name);
+  return value && !value->empty();
 }
+
+bool string_is(const char* name, std::string_view want) { return string_capability(name) == want; }
 
 bool starts_with(const std::optional<std::string>& s, std::string_view prefix) {
   return s && s->starts_with(prefix);

@@ -18,6 +18,7 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 constexpr std::string_view kEraseAll = "\x1b[r\x1b[?7l\x1b[m\x1b[2J";
 // RI, ESC M; a scroll up is LF at the region's bottom margin.
 constexpr std::string_view kReverseIndex = "\x1bM";
+constexpr std::string_view kEraseLine = "\x1b[K";  // EL: to the row's end
 // DECSC and DECRC: the cursor's place and pen, saved and brought back.
 constexpr std::string_view kSaveCursor = "\x1b\x37";     // ESC 7
 constexpr std::string_view kRestoreCursor = "\x1b\x38";  // ESC 8
@@ -199,25 +200,31 @@ class Presenter::FrameWriter {
     return caps_.erase_in_background;
   }
 
+  // Whether EL can make a row's blank tail: it erases to the terminal's margin, so only
+  // on a terminal as wide as the screen.
+  bool erases_line(const Shown& blank) const {
+    return is_blank(blank) && erasable(blank) && caps_.erase_line &&
+           p_.size_.columns == console::kColumns;
+  }
+
   // Where to start a row's blank tail, whose first changed cell is column c: the blanks
   // before it that the terminal already shows may be erased again, and an earlier
   // column may be cheaper to reach (the cursor may stand there, or CR reaches column 0).
   int tail_start(const console::TextScreen& s, int r, int c, int changed_end,
                  const Shown& want) const {
-    if (!is_blank(want) || !erasable(want) || !caps_.erase_line ||
-        p_.size_.columns != console::kColumns)
-      return c;
+    if (!erases_line(want)) return c;
     int first = c;
     while (first > 0 && want_[r][first - 1] == want) --first;
     const int row = r - first_;
     // A move, then the blanks as spaces or by EL, whichever is shorter.
     const auto cost = [&](int from) {
-      return move_cost(row, from, s) + std::min<std::size_t>(changed_end - from, 3);
+      return move_cost(row, from, s) + std::min<std::size_t>(changed_end - from, kEraseLine.size());
     };
     int best = c;
     std::size_t best_cost = cost(c);
     const auto consider = [&](int from) {
-      if (from >= first && from < c && cost(from) < best_cost) best = from, best_cost = cost(from);
+      if (from < first || from >= c) return;
+      if (const std::size_t here = cost(from); here < best_cost) best = from, best_cost = here;
     };
     if (t_.cursor && t_.cursor->row == row) consider(t_.cursor->column);
     consider(first);
@@ -254,9 +261,8 @@ class Presenter::FrameWriter {
       if (cost < best) best = cost, way = w;
     };
     if (is_blank(want) && erasable(want)) {
-      // EL erases to the terminal's margin: only on a terminal as wide as the screen.
-      if (caps_.erase_line && end == console::kColumns && p_.size_.columns == console::kColumns)
-        consider(Way::kEraseLine, pen_cost + 3);
+      if (end == console::kColumns && erases_line(want))
+        consider(Way::kEraseLine, pen_cost + kEraseLine.size());
       // ECH leaves the cursor where it was: a later change on the row pays to move on.
       if (caps_.erase_characters)
         consider(Way::kEraseCharacters,
@@ -280,7 +286,7 @@ class Presenter::FrameWriter {
         if (pen != t_.pen) out_ += sgr_change(t_.pen, *pen, caps_.colours);
         t_.pen = pen;
         const int stop = way == Way::kEraseLine ? console::kColumns : to;
-        out_ += way == Way::kEraseLine ? std::string("\x1b[K") : csi_count(n, 'X');
+        out_ += way == Way::kEraseLine ? std::string(kEraseLine) : csi_count(n, 'X');
         for (int c = from; c < stop; ++c) t_.cells[r][c] = want;
         drew_ = true;
         return stop;

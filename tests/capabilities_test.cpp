@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+
+#include "e2e/temp_dir.h"
 
 namespace {
 
@@ -50,32 +54,29 @@ TEST(Capabilities, DescriptionsComeFromTerminfo) {
 // back with the position, which SCO's CSI s and CSI u do not give. Descriptions compiled
 // with tic into a private database.
 TEST(Capabilities, TheCursorSaveIsDecscOnly) {
-  char dir[] = "/tmp/terminfo-test-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string source = std::string(dir) + "/entries.src";
-  {
-    std::FILE* f = std::fopen(source.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(
-        "decterm|saves with DECSC, cup=\\E[%i%p1%d;%p2%dH, sc=\\E7, rc=\\E8,\n"
-        "scoterm|saves with SCOSC, cup=\\E[%i%p1%d;%p2%dH, sc=\\E[s, rc=\\E[u,\n"
-        "halfterm|saves but cannot restore, cup=\\E[%i%p1%d;%p2%dH, sc=\\E7,\n",
-        f);
-    std::fclose(f);
-  }
-  const std::string tic = "tic -x -o " + std::string(dir) + " " + source + " 2>/dev/null";
+  e2e::TempDir dir;
+  const std::filesystem::path source = dir.path() / "entries.src";
+  std::ofstream(source) << "decterm|saves with DECSC, cup=\\E[%i%p1%d;%p2%dH, sc=\\E7, rc=\\E8,\n"
+                           "scoterm|saves with SCOSC, cup=\\E[%i%p1%d;%p2%dH, sc=\\E[s, rc=\\E[u,\n"
+                           "halfterm|saves but cannot restore, cup=\\E[%i%p1%d;%p2%dH, sc=\\E7,\n";
+  const std::string tic =
+      "tic -x -o " + dir.path().string() + " " + source.string() + " 2>/dev/null";
   ASSERT_EQ(std::system(tic.c_str()), 0) << "tic (ncurses-bin) could not compile the entries";
-  const char* old = std::getenv("TERMINFO");
-  const std::string kept = old ? old : "";
-  setenv("TERMINFO", dir, 1);
+  // The private database for this test only, whatever happens in it.
+  struct Database {
+    explicit Database(const std::string& path) {
+      if (const char* old = std::getenv("TERMINFO")) kept = old;
+      setenv("TERMINFO", path.c_str(), 1);
+    }
+    ~Database() { kept ? setenv("TERMINFO", kept->c_str(), 1) : unsetenv("TERMINFO"); }
+    std::optional<std::string> kept;
+  } database(dir.path().string());
   for (const auto& [term, saves] :
        {std::pair{"decterm", true}, {"scoterm", false}, {"halfterm", false}}) {
     const auto d = terminal::read_description(term);
     ASSERT_TRUE(d) << term;
     EXPECT_EQ(d->cursor_save, saves) << term;
   }
-  old ? setenv("TERMINFO", kept.c_str(), 1) : unsetenv("TERMINFO");
-  std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
 TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
