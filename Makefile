@@ -3,6 +3,8 @@ JOBS ?= $(shell nproc)
 PROGRAM ?= catalog
 PREFIX ?= /usr/local
 DESTDIR ?=
+# cmake --build runs make below this one; its directory lines are noise in every build.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: run test build clean install package
 
@@ -35,6 +37,7 @@ clean:
 # The output benchmark: bytes on the wire of both programs beside less -R (docs/benchmark.md).
 .PHONY: bench
 bench:
+	./scripts/test-deps.sh
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVIEWER_ALL_TESTS=ON >/dev/null
 	cmake --build build/bench -j $(JOBS) --target output_bench
 	./build/bench/bench/output_bench
@@ -51,6 +54,7 @@ fuzz:
 # diff before committing it (docs/testing.md).
 .PHONY: golden
 golden:
+	./scripts/test-deps.sh
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVIEWER_SANITIZE=ON -DVIEWER_WERROR=ON >/dev/null
 	cmake --build build/test -j $(JOBS) --target unit_tests e2e_tests
 	GOLDEN_UPDATE=1 ./build/test/tests/unit_tests --gtest_filter='GoldenScreens.*'
