@@ -184,8 +184,8 @@ void TerminalConsole::present(bool modes_on) {
     if (keyboard_protocol_) on += kKeyboardPush;
     queried_ = true;
     modes_on_ = true;
-    constexpr std::string_view kUpdateBegins = "\x1b[?2026h";
-    frame.insert(frame.starts_with(kUpdateBegins) ? kUpdateBegins.size() : 0, on);
+    frame.insert(frame.starts_with(kSynchronizedUpdateBegin) ? kSynchronizedUpdateBegin.size() : 0,
+                 on);
   }
   write_all(frame);
 }

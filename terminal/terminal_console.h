@@ -13,22 +13,10 @@
 #include "terminal/capabilities.h"
 #include "terminal/key_decoder.h"
 #include "terminal/presenter.h"
+#include "terminal/sequences.h"
 #include "terminal/terminal_signals.h"
 
 namespace terminal {
-
-// Bracketed paste, on for the console's run.
-inline constexpr std::string_view kInputModesOn = "\x1b[?2004h";
-// The start-up queries, sent once with the first frame: the keyboard protocol, then
-// synchronized output, then the device attributes, whose answer tells "no answer" from
-// "not yet". Answers are never waited for.
-inline constexpr std::string_view kStartQueries = "\x1b[?u\x1b[?2026$p\x1b[c";
-// Bracketed paste off again, at the end and on a stop.
-inline constexpr std::string_view kInputModesOff = "\x1b[?2004l";
-// The keyboard protocol's disambiguate flag, pushed once the terminal has answered the
-// query, and popped at the end and on a stop.
-inline constexpr std::string_view kKeyboardPush = "\x1b[>1u";
-inline constexpr std::string_view kKeyboardPop = "\x1b[<u";
 
 // How to speak to the terminal, as the environment tells it.
 struct TerminalModes {
@@ -67,8 +55,6 @@ class TerminalConsole : public console::ScreenConsole {
 
   // Something else wrote to the terminal: paint all of it at the next frame.
   void repaint_all();
-  // The terminal's answer on synchronized output (mode 2026) came in.
-  void set_synchronized_output(bool on) { presenter_.set_synchronized_output(on); }
 
   // For a wait elsewhere that Esc may end (a print that stalls): reads the input that has
   // come into the console's own queue of keys and takes the first Esc out of it. True

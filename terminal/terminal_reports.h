@@ -1,7 +1,9 @@
-// What the terminal answered to the start-up queries: the keyboard protocol, synchronized output.
+// What the terminal answered to the start-up queries: keyboard protocol, synchronized output, who.
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace terminal {
 
@@ -16,6 +18,10 @@ struct TerminalReports {
   std::optional<int> synchronized_output_mode;
   // CSI ? … c: the primary device attributes.
   bool device_attributes = false;
+  // DCS > | text ST: the terminal's name and version, as it gives them (XTVERSION).
+  std::optional<std::string> terminal_version;
+  // CSI > Pp ; Pv ; Pc c: the secondary device attributes' parameters (DA2).
+  std::optional<std::vector<int>> secondary_attributes;
 
   // The terminal holds frames back between the synchronized-update marks.
   bool synchronized_output() const {

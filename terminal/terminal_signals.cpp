@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "terminal/sequences.h"
+
 namespace terminal {
 namespace {
 
@@ -43,8 +45,6 @@ constexpr int kDeadly[] = {
     SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
     SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,   SIGSYS,
 };
-
-constexpr char kKeyboardPop[] = "\x1b[<u";
 
 // How long the restore waits, all told, for a terminal that takes no bytes.
 constexpr int kRestoreBudgetMs = 200;
@@ -77,7 +77,7 @@ void restore_terminal() {
   const int flags = fcntl(g_state.out_fd, F_GETFL);
   if (flags >= 0) fcntl(g_state.out_fd, F_SETFL, flags | O_NONBLOCK);
   int budget_ms = kRestoreBudgetMs;
-  if (g_keyboard_pushed) write_within(kKeyboardPop, sizeof kKeyboardPop - 1, budget_ms);
+  if (g_keyboard_pushed) write_within(kKeyboardPop.data(), kKeyboardPop.size(), budget_ms);
   write_within(g_state.restore, g_state.restore_size, budget_ms);
   if (flags >= 0) fcntl(g_state.out_fd, F_SETFL, flags);
   // TCSANOW: the modes come back at once, not after output that may never drain.
