@@ -8,6 +8,7 @@
 
 #include "console/cp437.h"
 #include "console/pc_keys.h"
+#include "console/utf8.h"
 #include "terminal/key_tables.h"
 
 namespace terminal {
@@ -427,37 +428,12 @@ std::optional<Token> parse_escape(Bytes b, bool stalled) {
 // b starts with a byte of 0x80 or more. A malformed sequence is dropped up to the byte that
 // breaks it, which is decoded afresh, so no ASCII after it is lost.
 std::optional<Token> parse_utf8(Bytes b, bool stalled) {
-  const std::uint8_t lead = b[0];
-  std::size_t length = 0;
-  char32_t code = 0;
-  std::uint8_t low = 0x80;   // the second byte's range, narrowed against overlong
-  std::uint8_t high = 0xbf;  // forms, surrogates and code points past U+10FFFF
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-    code = lead & 0x1f;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    code = lead & 0x0f;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    code = lead & 0x07;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;
-  } else {
-    return dropped(1);  // a stray continuation byte or one UTF-8 never uses
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == b.size()) return unfinished(b, stalled);
-    const std::uint8_t lo = i == 1 ? low : 0x80;
-    const std::uint8_t hi = i == 1 ? high : 0xbf;
-    if (b[i] < lo || b[i] > hi) return dropped(i);
-    code = (code << 6) | (b[i] & 0x3f);
-  }
-  Token t = dropped(length);
+  const console::Utf8Char c = console::decode_utf8(b);
+  if (c.status == console::Utf8Char::Status::kIncomplete) return unfinished(b, stalled);
+  Token t = dropped(c.length);
+  if (c.status == console::Utf8Char::Status::kInvalid) return t;
   // A character, never an editing key: the glyph of 0x1B is no Esc, that of 0x0D no Enter.
-  if (const auto byte = console::from_unicode(code)) t.key = console::Key{Scan::kNone, *byte};
+  if (const auto byte = console::from_unicode(c.code)) t.key = console::Key{Scan::kNone, *byte};
   return t;
 }
 
