@@ -1,0 +1,78 @@
+// The document published: text and ANSI as a reader sees the lines, and the web page's structure.
+#include "publish/publish.h"
+
+#include <gtest/gtest.h>
+
+#include "document/image.h"
+#include "support/engine.h"
+
+namespace {
+
+using testing_support::Engine;
+
+std::string text_of(std::string_view lf_text, bool utf8 = true) {
+  const auto bytes = Engine::image_of(lf_text);
+  return publish::as_text(document::Image(bytes), utf8);
+}
+
+std::string ansi_of(std::string_view lf_text) {
+  const auto bytes = Engine::image_of(lf_text);
+  return publish::as_ansi(document::Image(bytes), true);
+}
+
+std::string html_of(std::string_view lf_text, std::string_view title = "Guide") {
+  const auto bytes = Engine::image_of(lf_text);
+  return publish::as_html(document::Image(bytes), title);
+}
+
+TEST(PublishText, ShowsWhatTheRendererShowsLineByLine) {
+  // Colour codes and markers vanish, "~~" is one tilde, a lone tilde and a tilde before one
+  // digit behave as the renderer has them, and trailing blanks go even in a colour.
+  EXPECT_EQ(text_of("~1Fab~#1cd  \n~~#1 ~G ~1G\n~70    \n\n"), "abcd\n~#1 ~G 1G\n\n\n");
+}
+
+TEST(PublishText, GlyphsAsUtf8OrAsciiLookAlikes) {
+  EXPECT_EQ(text_of("\xC9\xCD\xBB \x82t\x82\n"), "\u2554\u2550\u2557 \u00e9t\u00e9\n");
+  EXPECT_EQ(text_of("\xC9\xCD\xBB \x82t\x82\n", false), "+-+ ete\n");
+  // 0xFF and 0x00 show as blanks, so at a line's end they are dropped too.
+  EXPECT_EQ(text_of(std::string("a\xFF\0\n", 4)), "a\n");
+}
+
+TEST(PublishAnsi, EachLineStartsFromTheColourInForceAndEndsWithAReset) {
+  EXPECT_EQ(ansi_of("~1Fab\ncd\n~07ef\n"),
+            "\x1b[97;44mab\x1b[m\n"
+            "\x1b[97;44mcd\x1b[m\n"
+            "ef\n");
+}
+
+TEST(PublishAnsi, ChangesColourOnlyWhereAGlyphNeedsIt) {
+  // A colour code at the line's end costs nothing on that line; blanks on a coloured background
+  // stay, as a pager shows them, while those on black go.
+  EXPECT_EQ(ansi_of("x~0E\ny~70  \nz~07   \n"),
+            "x\n"
+            "\x1b[93;40my\x1b[30;47m  \x1b[m\n"
+            "\x1b[30;47mz\x1b[m\n");
+}
+
+TEST(PublishHtml, LabelsAreAnchorsAndKeyNamesLinkToThem) {
+  const std::string page = html_of("Press F1 or F10, not F11 or XF1.\n~#1One\n~#1Again\n~#0Ten\n");
+  EXPECT_NE(page.find("<div id=\"label-1\">"), std::string::npos) << page;
+  EXPECT_NE(page.find("<div id=\"label-0\">"), std::string::npos) << page;
+  // Only the first marker of a label is its anchor, as a key's first jump goes there.
+  EXPECT_EQ(page.find("id=\"label-1\"", page.find("id=\"label-1\"") + 1), std::string::npos);
+  EXPECT_NE(page.find("href=\"#label-1\">F1</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find("href=\"#label-0\">F10</a>"), std::string::npos) << page;
+  EXPECT_EQ(page.find(">F11</a>"), std::string::npos) << page;
+  EXPECT_EQ(page.find(">XF1"), std::string::npos);
+}
+
+TEST(PublishHtml, EscapesTextAndTitleAndUsesTheVgaColours) {
+  const std::string page = html_of("~1F<b>&\"x\"\n", "A & <B>");
+  EXPECT_NE(page.find("<title>A &amp; &lt;B&gt;</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("&lt;b&gt;&amp;&quot;x&quot;"), std::string::npos) << page;
+  EXPECT_NE(page.find(".a1f{color:#ffffff;background:#0000aa}"), std::string::npos) << page;
+  // The page itself is the colour the viewer clears its window in at start.
+  EXPECT_NE(page.find("body{margin:0;background:#0000aa;color:#ffffff}"), std::string::npos);
+}
+
+}  // namespace
