@@ -74,7 +74,7 @@ std::string name_byte(std::uint8_t b) {
 
 class Builder {
  public:
-  explicit Builder(const CharMapper& to_cp437) : to_cp437_(to_cp437) {}
+  Builder(const CharMapper& to_cp437, Layouts layouts) : to_cp437_(to_cp437), layouts_(layouts) {}
 
   BuiltDocument run(std::string_view utf8) {
     if (utf8.empty()) {
@@ -147,8 +147,7 @@ class Builder {
     text_.push_back('\r');
     text_.push_back('\n');
     ++result_.figures.lines;
-    if (!first_over_limit_ && text_.size() + 2 * (result_.figures.lines + 1) > kMaxTextAndTable)
-      first_over_limit_ = line;
+    if (!first_over_limit_ && text_bytes_needed() > text_bytes_limit()) first_over_limit_ = line;
     return static_cast<int>(bytes.size());
   }
 
@@ -232,22 +231,40 @@ class Builder {
     }
   }
 
-  // The size limit also keeps the entry count positive as a signed 16-bit number: a line
-  // takes four bytes of text and table at least, so no text within it has 32767 lines.
+  // What counts against the limit: text and line table in a 16-bit image, the text alone
+  // in a wide one, whose lines are bounded on their own.
+  std::size_t text_bytes_needed() const {
+    const auto entries = static_cast<std::size_t>(result_.figures.lines + 1);
+    return layouts_ == Layouts::k16BitOnly ? text_.size() + k16BitEntrySize * entries
+                                           : text_.size();
+  }
+  std::size_t text_bytes_limit() const {
+    return layouts_ == Layouts::k16BitOnly ? kMax16BitTextAndTable : kMaxWideText;
+  }
+
+  // The 16-bit size limit also keeps the entry count positive as a signed 16-bit number: a
+  // line takes four bytes of text and table at least, so no text within it has 32767 lines.
   void check_limits() {
     const int lines = result_.figures.lines;
-    const std::size_t needed = text_.size() + 2 * static_cast<std::size_t>(lines + 1);
+    const std::size_t needed = text_bytes_needed();
+    const std::size_t limit = text_bytes_limit();
     if (first_over_limit_) {
       error(first_over_limit_, 1,
-            "the text passes the image's limit here: text and line table need " +
-                std::to_string(needed) + " bytes of the " + std::to_string(kMaxTextAndTable) +
-                " that 16-bit positions reach, " + std::to_string(needed - kMaxTextAndTable) +
-                " over; shorten or split the document");
+            layouts_ == Layouts::k16BitOnly
+                ? "the text passes the image's limit here: text and line table need " +
+                      std::to_string(needed) + " bytes of the " + std::to_string(limit) +
+                      " that 16-bit positions reach, " + std::to_string(needed - limit) +
+                      " over; shorten or split the document"
+                : "the text passes the image's limit here: it needs " + std::to_string(needed) +
+                      " bytes of the " + std::to_string(limit) + " (" +
+                      std::to_string(limit >> 20) + " MiB) an image holds, " +
+                      std::to_string(needed - limit) + " over; shorten or split the document");
     }
-    if (lines >= 10000) {
-      warning(10000, 1,
-              "lines from 10000 on show only the last four digits of their number and cannot be "
-              "reached by go to line, which takes four digits");
+    if (lines > kMaxLines) {
+      error(kMaxLines + 1, 1,
+            "the document passes " + std::to_string(kMaxLines) +
+                " lines here: the status row and go to line carry four digits of a line's "
+                "number; shorten or split the document");
     }
   }
 
@@ -260,7 +277,7 @@ class Builder {
     result_.figures.text_bytes = text_.size();
     if (!result_.has_errors()) {
       try {
-        result_.image = build_image(text_);
+        result_.image = build_image(text_, layouts_);
       } catch (const BuildError& e) {
         // The checks above leave nothing for the image builder to refuse; should they ever
         // miss a case, it is still an error and never a broken image.
@@ -271,6 +288,7 @@ class Builder {
   }
 
   const CharMapper& to_cp437_;
+  const Layouts layouts_;
   BuiltDocument result_;
   std::vector<std::uint8_t> text_;
   std::uint8_t attribute_ = 0x07;
@@ -286,8 +304,8 @@ bool BuiltDocument::has_errors() const {
   return false;
 }
 
-BuiltDocument build_document(std::string_view utf8, const CharMapper& to_cp437) {
-  return Builder(to_cp437).run(utf8);
+BuiltDocument build_document(std::string_view utf8, const CharMapper& to_cp437, Layouts layouts) {
+  return Builder(to_cp437, layouts).run(utf8);
 }
 
 }  // namespace document

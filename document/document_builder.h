@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/image_limits.h"
+
 namespace document {
 
 // Maps one Unicode character to its code page 437 byte, or nothing.
@@ -41,11 +43,11 @@ struct BuiltDocument {
   bool has_errors() const;
 };
 
-// The image's limits, which the builder names when a text passes them.
-inline constexpr std::size_t kMaxTextAndTable = 0xFFFF;  // text + 2 x entry count, 16-bit
 inline constexpr int kVisibleCells = 80;
 
-// Reads a text with LF or CR LF line ends. Pure; never throws on any input.
-BuiltDocument build_document(std::string_view utf8, const CharMapper& to_cp437);
+// Reads a text with LF or CR LF line ends. Pure; never throws on any input. The image's
+// limits (document/image_limits.h) are those of the layouts allowed.
+BuiltDocument build_document(std::string_view utf8, const CharMapper& to_cp437,
+                             Layouts layouts = Layouts::kWideWhenNeeded);
 
 }  // namespace document

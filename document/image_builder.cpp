@@ -1,21 +1,64 @@
-// The image builder: lays out header, text and line table, and checks every invariant.
+// The image builder: lays out header, text and line table in the 16-bit or the wide layout, and
+// checks every invariant of both.
 #include "document/image_builder.h"
+
+#include <algorithm>
+#include <string>
 
 #include "document/image.h"
 
 namespace document {
 namespace {
 
-constexpr std::size_t kPositionSpace = 0x10000;
-
-void put16(std::vector<std::uint8_t>& out, std::size_t at, unsigned value) {
+void put16(std::vector<std::uint8_t>& out, std::size_t at, std::size_t value) {
   out[at] = static_cast<std::uint8_t>(value & 0xFF);
   out[at + 1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
 }
 
+void put32(std::vector<std::uint8_t>& out, std::size_t at, std::size_t value) {
+  put16(out, at, value & 0xFFFF);
+  put16(out, at + 2, value >> 16 & 0xFFFF);
+}
+
+// Text length, line-table position and every entry are 16-bit; the entry count is read
+// signed and must stay positive.
+bool fits_16bit(std::size_t text_bytes, std::size_t entries) {
+  return text_bytes + k16BitEntrySize * entries <= kMax16BitTextAndTable && entries <= 0x7FFF;
+}
+
+bool fits_wide(std::size_t text_bytes, std::size_t entries) {
+  return text_bytes <= kMaxWideText && entries <= static_cast<std::size_t>(kMaxLines) + 1;
+}
+
+std::vector<std::uint8_t> lay_out(std::span<const std::uint8_t> text,
+                                  const std::vector<std::size_t>& starts, Layout layout) {
+  const bool wide = layout == Layout::kWide;
+  const std::size_t header = wide ? kWideHeaderSize : k16BitHeaderSize;
+  const std::size_t entry = wide ? kWideEntrySize : k16BitEntrySize;
+  std::vector<std::uint8_t> out(header + text.size() + entry * starts.size());
+  auto put = wide ? put32 : put16;
+  if (wide) {
+    put16(out, 0, 0);
+    put16(out, 2, starts.size());
+    put32(out, 4, text.size());
+    put32(out, 8, text.size());
+  } else {
+    put16(out, 0, text.size());
+    put16(out, 2, starts.size());
+    put16(out, 4, text.size());
+  }
+  std::copy(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(header));
+  for (std::size_t k = 0; k < starts.size(); ++k)
+    put(out, header + text.size() + entry * k, starts[k]);
+  return out;
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> build_image(std::span<const std::uint8_t> text) {
+namespace {
+
+// The line starts of a CR LF text; throws BuildError where it breaks the line rules.
+std::vector<std::size_t> line_starts(std::span<const std::uint8_t> text) {
   std::vector<std::size_t> starts{0};
   int line = 1;
   int column = 1;
@@ -36,33 +79,55 @@ std::vector<std::uint8_t> build_image(std::span<const std::uint8_t> text) {
   }
   if (text.empty()) throw BuildError(1, 1, "empty text");
   if (starts.back() != text.size()) throw BuildError(line, column, "last line has no CR LF");
+  return starts;
+}
 
-  const std::size_t entries = starts.size();
-  const std::size_t size = Image::kHeaderSize + text.size() + 2 * entries;
-  // Text length, line-table position and every entry are 16-bit; the entry count
-  // is read signed and must stay positive.
-  if (text.size() + 2 * entries > kPositionSpace - 1 || entries > 0x7FFF)
-    throw BuildError(line, 1, "text too large for 16-bit positions");
+std::vector<std::uint8_t> checked(std::vector<std::uint8_t> image) {
+  check_image(image);
+  return image;
+}
 
-  std::vector<std::uint8_t> out(size);
-  put16(out, 0, static_cast<unsigned>(text.size()));
-  put16(out, 2, static_cast<unsigned>(entries));
-  put16(out, 4, static_cast<unsigned>(text.size()));
-  std::copy(text.begin(), text.end(), out.begin() + Image::kHeaderSize);
-  for (std::size_t k = 0; k < entries; ++k)
-    put16(out, Image::kHeaderSize + text.size() + 2 * k, static_cast<unsigned>(starts[k]));
-  check_image(out);
-  return out;
+// Throws the error that names why the wide layout cannot hold the text.
+void refuse_wide(std::size_t text_bytes, std::size_t entries) {
+  const int last_line = static_cast<int>(entries - 1);
+  if (entries > static_cast<std::size_t>(kMaxLines) + 1)
+    throw BuildError(kMaxLines + 1, 1,
+                     "more lines than the " + std::to_string(kMaxLines) + " an image holds");
+  if (text_bytes > kMaxWideText)
+    throw BuildError(
+        last_line, 1,
+        "text larger than the " + std::to_string(kMaxWideText) + " bytes a wide image holds");
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> build_image(std::span<const std::uint8_t> text, Layouts layouts) {
+  const auto starts = line_starts(text);
+  if (fits_16bit(text.size(), starts.size())) return checked(lay_out(text, starts, Layout::k16Bit));
+  if (layouts == Layouts::k16BitOnly)
+    throw BuildError(static_cast<int>(starts.size() - 1), 1, "text too large for 16-bit positions");
+  refuse_wide(text.size(), starts.size());
+  return checked(lay_out(text, starts, Layout::kWide));
+}
+
+std::vector<std::uint8_t> build_image_as(std::span<const std::uint8_t> text, Layout layout) {
+  const auto starts = line_starts(text);
+  if (layout == Layout::k16Bit && !fits_16bit(text.size(), starts.size()))
+    throw BuildError(static_cast<int>(starts.size() - 1), 1, "text too large for 16-bit positions");
+  if (layout == Layout::kWide) refuse_wide(text.size(), starts.size());
+  return checked(lay_out(text, starts, layout));
 }
 
 std::string_view invariant_name(ImageInvariant invariant) {
   switch (invariant) {
     case ImageInvariant::kHeader:
-      return "header of 6 bytes";
+      return "header of 6 bytes, or 12 in a wide image";
     case ImageInvariant::kEntryCount:
       return "entry count of 2 or more";
+    case ImageInvariant::kLimits:
+      return "within the layout's limits";
     case ImageInvariant::kSize:
-      return "size of 6 + text length + 2 x entry count";
+      return "size of header + text length + line table";
     case ImageInvariant::kTablePosition:
       return "line table right after the text";
     case ImageInvariant::kFirstEntry:
@@ -82,25 +147,32 @@ std::string_view invariant_name(ImageInvariant invariant) {
 }
 
 std::optional<ImageInvariant> broken_invariant(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < Image::kHeaderSize) return ImageInvariant::kHeader;
   const Image image(bytes);
+  const bool wide = image.layout() == Layout::kWide;
+  if (bytes.size() < image.header_size()) return ImageInvariant::kHeader;
   const std::size_t length = image.text_length();
   const int entries = image.entry_count();
   if (entries < 2) return ImageInvariant::kEntryCount;
-  if (bytes.size() != Image::kHeaderSize + length + 2 * static_cast<std::size_t>(entries))
+  const auto table_entries = static_cast<std::size_t>(entries);
+  if (wide ? !fits_wide(length, table_entries) : !fits_16bit(length, table_entries))
+    return ImageInvariant::kLimits;
+  const std::size_t entry = wide ? kWideEntrySize : k16BitEntrySize;
+  if (bytes.size() != image.header_size() + length + entry * table_entries)
     return ImageInvariant::kSize;
   if (image.line_table_position() != length) return ImageInvariant::kTablePosition;
   if (image.line_start(0) != 0) return ImageInvariant::kFirstEntry;
   if (image.line_start(entries - 1) != length) return ImageInvariant::kEndSentinel;
   const auto text = image.text();
+  const auto line_break = [](std::uint8_t b) { return b == '\r' || b == '\n'; };
   for (int i = 0; i + 1 < entries; ++i) {
     const std::size_t start = image.line_start(i);
     const std::size_t next = image.line_start(i + 1);
     if (next > length) return ImageInvariant::kEntriesInText;
     if (next < start + 2) return ImageInvariant::kEntriesIncrease;
     if (text[next - 2] != '\r' || text[next - 1] != '\n') return ImageInvariant::kLineEndsInCrLf;
-    for (std::size_t p = start; p + 2 < next; ++p)
-      if (text[p] == '\r' || text[p] == '\n') return ImageInvariant::kNoLineBreakInside;
+    const auto content = text.subspan(start, next - 2 - start);
+    if (std::any_of(content.begin(), content.end(), line_break))
+      return ImageInvariant::kNoLineBreakInside;
   }
   return std::nullopt;
 }

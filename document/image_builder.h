@@ -1,4 +1,4 @@
-// Builds a document image from CR LF text and checks every invariant of the layout.
+// Builds a document image, 16-bit or wide, from CR LF text and checks every layout invariant.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "document/image.h"
+#include "document/image_limits.h"
 
 namespace document {
 
@@ -24,20 +27,27 @@ class BuildError : public std::runtime_error {
   int column_;
 };
 
-// text: code page 437 bytes, every line ended by CR LF, no other CR or LF.
-std::vector<std::uint8_t> build_image(std::span<const std::uint8_t> text);
+// text: code page 437 bytes, every line ended by CR LF, no other CR or LF. The 16-bit layout
+// whenever it holds the text, else the wide one where `layouts` allows it.
+std::vector<std::uint8_t> build_image(std::span<const std::uint8_t> text,
+                                      Layouts layouts = Layouts::k16BitOnly);
+
+// The same in the layout given, where its limits hold the text: a small text in the wide
+// layout is a sound image too, which lets tests and the fuzz target reach it cheaply.
+std::vector<std::uint8_t> build_image_as(std::span<const std::uint8_t> text, Layout layout);
 
 // The invariants every image satisfies, in the order check_image tests them.
 enum class ImageInvariant {
-  kHeader,             // the header's six bytes are there
-  kEntryCount,         // at least one line and the end sentinel
-  kSize,               // 6 + text length + 2 x entry count bytes, nothing more
-  kTablePosition,      // the line table follows the text
-  kFirstEntry,         // entry 0 is the text's first byte
-  kEndSentinel,        // the last entry is the end of the text
-  kEntriesInText,      // every entry lies within the text
-  kEntriesIncrease,    // each line holds its CR LF at least
-  kLineEndsInCrLf,     // the two bytes before each next entry are CR LF
+  kHeader,           // the header's bytes are there: 6, or 12 in a wide image
+  kEntryCount,       // at least one line and the end sentinel
+  kLimits,           // the layout's limits: 65535 bytes of text and table, or 9,999 lines and 4 MiB
+  kSize,             // header + text length + entry size x entry count bytes, nothing more
+  kTablePosition,    // the line table follows the text
+  kFirstEntry,       // entry 0 is the text's first byte
+  kEndSentinel,      // the last entry is the end of the text
+  kEntriesInText,    // every entry lies within the text
+  kEntriesIncrease,  // each line holds its CR LF at least
+  kLineEndsInCrLf,   // the two bytes before each next entry are CR LF
   kNoLineBreakInside,  // no other CR or LF inside a line
 };
 

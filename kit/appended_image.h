@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "document/image_limits.h"
+
 namespace kit {
 
 // The program ends in: image bytes, then the trailer: the magic, the image's length and
-// its CRC-32, both 32-bit little-endian.
-inline constexpr char kTrailerMagic[8] = {'P', 'A', 'G', 'E', 'K', 'I', 'T', '1'};
-inline constexpr std::size_t kTrailerSize = sizeof kTrailerMagic + 4 + 4;
+// its CRC-32, both 32-bit little-endian. Each layout has its own magic, so a stub that knows
+// only 16-bit images finds no image in a program that carries a wide one.
+inline constexpr std::size_t kMagicSize = 8;
+inline constexpr char k16BitTrailerMagic[kMagicSize] = {'P', 'A', 'G', 'E', 'K', 'I', 'T', '1'};
+inline constexpr char kWideTrailerMagic[kMagicSize] = {'P', 'A', 'G', 'E', 'K', 'I', 'T', '2'};
+inline constexpr std::size_t kTrailerSize = kMagicSize + 4 + 4;
 // The most a loader need read from the end of a program: the largest image and its trailer.
-inline constexpr std::size_t kMaxAppendedBytes = 6 + 0xFFFF + 2 * 0x8000 + kTrailerSize;
+inline constexpr std::size_t kMaxAppendedBytes = document::kMaxImageBytes + kTrailerSize;
 
 // The image found at the end of a program's bytes, or why there is none. `image` views
 // into the bytes given; it is empty exactly when `problem` is not.
@@ -30,8 +35,9 @@ AppendedImage load_appended_image(std::span<const std::uint8_t> program_bytes);
 std::vector<std::uint8_t> append_image(std::span<const std::uint8_t> stub,
                                        std::span<const std::uint8_t> image);
 
-// The last kMaxAppendedBytes of a file (all of it when shorter); empty with `error` set to
-// the system's reason when it cannot be read.
+// The last bytes of a file that a loader needs: the trailer and the image it names (the
+// trailer alone, or the whole file when shorter, when it names none that fits); empty with
+// `error` set to the system's reason when it cannot be read.
 std::vector<std::uint8_t> read_file_tail(const std::string& path, std::string& error);
 
 }  // namespace kit

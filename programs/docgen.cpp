@@ -22,7 +22,9 @@ int main(int argc, char** argv) {
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
-  const auto built = document::build_document(buffer.str(), console::from_unicode);
+  // The programs carry 16-bit images: a text that needs the wide layout is an error here.
+  const auto built = document::build_document(buffer.str(), console::from_unicode,
+                                              document::Layouts::k16BitOnly);
   // file:line:column: so editors and CI logs jump to the place. Warnings are the author's
   // kit's business; the build stops only for what no image can hold.
   for (const auto& f : built.findings) {

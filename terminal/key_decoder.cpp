@@ -1,31 +1,25 @@
-// The terminal key decoder: control bytes, escape sequences and UTF-8 turned into PC keys.
+// The key decoder's second half: sequences mapped to PC keys and the terminal's replies, and the
+// Esc wait.
 #include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/pc_keys.h"
-#include "console/utf8.h"
 #include "terminal/key_tables.h"
+#include "terminal/key_tokenizer.h"
 
 namespace terminal {
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
+using Params = std::string_view;
+using Kind = Sequence::Kind;
 
-constexpr std::uint8_t kEscByte = 0x1b;
 constexpr console::Key kEsc = console::kEscKey;
-
-// Longest sequence held while it waits for its final byte. Anything longer is no key
-// (the longest real ones, mouse reports, stay well under it) and is swallowed instead.
-constexpr std::size_t kMaxSequence = 32;
-
-// The marks around a bracketed paste: CSI 200 ~ before it, CSI 201 ~ after it.
-constexpr int kPasteBegin = 200;
-constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 using console::Scan;
 
@@ -76,64 +70,33 @@ struct Reply {
     kNone,
     kKeyboardFlags,
     kSynchronizedOutput,
-    kDeviceAttributes
+    kDeviceAttributes,
+    kSecondaryAttributes,
   } kind = Kind::kNone;
   int value = 0;
+  std::vector<int> values{};  // the secondary attributes
 };
 
-// What one key's worth of bytes at the front of the input decodes to.
-struct Token {
-  std::size_t length = 0;           // bytes consumed
-  std::optional<Named> named;       // a named key, still open to an Alt prefix
-  std::optional<console::Key> key;  // or a key already final; neither: dropped
-  bool overflow = false;            // cut off at kMaxSequence; its rest is to be swallowed
-  bool paste_begins = false;        // the mark before a bracketed paste
-  Reply reply;                      // or the terminal's answer to a query
+// What a sequence means as a key: a named key, still open to an Alt prefix, or a key
+// already final; neither: no key.
+struct Meaning {
+  std::optional<Named> named;
+  std::optional<console::Key> key;
+  Reply reply;
 };
-
-Token dropped(std::size_t length) {
-  Token t;
-  t.length = length;
-  return t;
-}
-
-Token overflowed() {
-  Token t = dropped(kMaxSequence);
-  t.overflow = true;
-  return t;
-}
-
-Token keyed(std::size_t length, std::optional<console::Key> key) {
-  Token t = dropped(length);
-  t.key = key;
-  return t;
-}
-
-Token named(std::size_t length, std::optional<Named> key) {
-  Token t = dropped(length);
-  t.named = key;
-  return t;
-}
-
-// Not enough bytes for `b` to be decided: wait, unless the input has stalled, in which
-// case the unfinished sequence is dropped whole.
-std::optional<Token> unfinished(Bytes b, bool stalled) {
-  if (stalled) return dropped(b.size());
-  return std::nullopt;
-}
 
 // Parameters of a control sequence: up to two numbers separated by ';'.
-struct Params {
+struct Numbers {
   std::array<int, 2> values{};
   std::size_t count = 0;
   bool valid = true;  // false for private markers, sub-parameters or too many numbers
 };
 
-Params parse_params(Bytes p) {
-  Params out;
+Numbers parse_params(Params p) {
+  Numbers out;
   if (p.empty()) return out;
   out.count = 1;
-  for (const std::uint8_t c : p) {
+  for (const char c : p) {
     if (c == ';') {
       if (++out.count > out.values.size()) out.valid = false;
     } else if (c >= '0' && c <= '9') {
@@ -158,13 +121,13 @@ struct Fields {
   bool valid = true;  // false for any other byte or too many fields
 };
 
-Fields parse_fields(Bytes p) {
+Fields parse_fields(Params p) {
   Fields out;
   if (p.empty()) return out;
   out.count = 1;
   int sub = 0;  // which ':' sub-parameter of the current field
   int event = 0;
-  for (const std::uint8_t c : p) {
+  for (const char c : p) {
     if (c == ';') {
       if (out.count == 2 && sub == 1) out.event = event;
       if (++out.count > out.values.size()) out.valid = false;
@@ -195,8 +158,8 @@ Mods protocol_mods(int field) {
 
 // A key of the keyboard protocol's CSI code ; modifiers u: a key of its own (Esc, Enter,
 // Tab, Backspace, the keypad), or a main key with Ctrl or Alt.
-Token protocol_key(std::size_t length, const Fields& f) {
-  Token t = dropped(length);
+Meaning protocol_key(const Fields& f) {
+  Meaning t;
   if (f.count == 0 || f.event == 3) return t;  // CSI u restores the cursor; releases are no keys
   int code = f.values[0];
   const Mods m = protocol_mods(f.count >= 2 ? f.values[1] : 1);
@@ -231,9 +194,30 @@ Token protocol_key(std::size_t length, const Fields& f) {
   return t;
 }
 
-// A reply to one of the start-up queries: CSI ? … with its final byte.
-Reply reply_of(Bytes params, Bytes intermediates, std::uint8_t final) {
-  const Fields f = parse_fields(params.subspan(1));
+// CSI > Pp ; Pv ; Pc c: numbers separated by ';', as many as the terminal sends, up to a few.
+Reply secondary_attributes(Params params) {
+  Reply r{Reply::Kind::kSecondaryAttributes};
+  int value = 0;
+  for (const char c : params.substr(1)) {
+    if (c == ';') {
+      r.values.push_back(value);
+      value = 0;
+    } else if (c >= '0' && c <= '9') {
+      value = std::min(value * 10 + (c - '0'), 9'999'999);
+    } else {
+      return {};
+    }
+    if (r.values.size() > 8) return {};
+  }
+  r.values.push_back(value);
+  return r;
+}
+
+// A reply to one of the start-up queries: CSI ? … or CSI > … with its final byte.
+Reply reply_of(Params params, Params intermediates, std::uint8_t final) {
+  if (params[0] == '>' && final == 'c' && intermediates.empty())
+    return secondary_attributes(params);
+  const Fields f = parse_fields(params.substr(1));
   if (params[0] != '?' || !f.valid) return {};
   if (final == 'u' && intermediates.empty() && f.count == 1)
     return {Reply::Kind::kKeyboardFlags, f.values[0]};
@@ -246,7 +230,7 @@ Reply reply_of(Bytes params, Bytes intermediates, std::uint8_t final) {
 
 // CSI n ~ and its rxvt forms with '$' (Shift), '^' (Ctrl) and '@' (Ctrl+Shift) in place
 // of the '~'.
-std::optional<Named> tilde_key(const Params& p, std::uint8_t final) {
+std::optional<Named> tilde_key(const Numbers& p, std::uint8_t final) {
   if (p.count == 0) return std::nullopt;
   Mods mods = p.count == 2 ? mods_of(p.values[1]) : Mods{};
   if (final == '$' || final == '@') mods.shift = true;
@@ -265,7 +249,7 @@ std::optional<Id> final_key(const auto& table, std::uint8_t final) {
 }
 
 // CSI or SS3 with a letter final: none, one (the modifier) or two numbers (1; modifier).
-std::optional<Named> letter_key(const Params& p, std::uint8_t final) {
+std::optional<Named> letter_key(const Numbers& p, std::uint8_t final) {
   Mods mods;
   if (p.count == 1) mods = mods_of(p.values[0]);
   if (p.count == 2) {
@@ -292,78 +276,19 @@ std::optional<std::uint8_t> keypad_char(std::uint8_t final) {
   return k->ch;
 }
 
-// Where a control sequence's final byte is. Parameter bytes 0x30-0x3F come first, then
-// intermediate bytes 0x20-0x2F, then the final byte 0x40-0x7E.
-struct Shape {
-  enum class Kind { kComplete, kIncomplete, kBroken, kTooLong } kind;
-  std::size_t params_end = 0;
-  std::size_t end = 0;  // complete: the final byte; broken: the byte that does not belong
-};
-
-Shape shape_of(Bytes b, std::size_t start, bool dollar_ends) {
-  const std::size_t limit = std::min(b.size(), kMaxSequence);
-  std::size_t i = start;
-  while (i < limit && b[i] >= 0x30 && b[i] <= 0x3f) ++i;
-  const std::size_t params_end = i;
-  const bool private_marker =
-      std::any_of(b.begin() + start, b.begin() + params_end, [](auto c) { return c >= '<'; });
-  while (i < limit && b[i] >= 0x20 && b[i] <= 0x2f) {
-    // rxvt ends shifted keys in '$'; replies with a private marker use it as an intermediate.
-    if (dollar_ends && b[i] == '$' && i == params_end && !private_marker) break;
-    ++i;
-  }
-  if (i == limit) {
-    return {b.size() >= kMaxSequence ? Shape::Kind::kTooLong : Shape::Kind::kIncomplete, params_end,
-            i};
-  }
-  const bool final = (b[i] >= 0x40 && b[i] <= 0x7e) || b[i] == '$';
-  return {final ? Shape::Kind::kComplete : Shape::Kind::kBroken, params_end, i};
-}
-
-// A control sequence that is not complete: what happens to its bytes.
-std::optional<Token> settle(Bytes b, const Shape& s, bool stalled) {
-  switch (s.kind) {
-    case Shape::Kind::kIncomplete:
-      return unfinished(b, stalled);
-    case Shape::Kind::kTooLong:
-      return overflowed();
-    // A control byte or non-ASCII byte cut the sequence short: drop what came before it
-    // and decode that byte afresh.
-    case Shape::Kind::kBroken:
-      return dropped(s.end);
-    case Shape::Kind::kComplete:
-      break;
-  }
-  return dropped(s.end + 1);
-}
-
-// b starts with ESC [ and a byte that continues it.
-std::optional<Token> parse_csi(Bytes b, bool stalled) {
-  if (b[2] == '[') {  // the Linux console's F1-F5: CSI [ A to CSI [ E
-    if (b.size() < 4) return unfinished(b, stalled);
-    if (const auto id = final_key(kLinuxFunctionKeys, b[3])) return named(4, Named{*id, {}});
-    return dropped(b[3] >= 0x20 && b[3] <= 0x7e ? 4u : 3u);
-  }
-  if (b[2] == 'M') {  // an X10 mouse report: three raw bytes follow, whatever they are
-    if (b.size() < 6) return unfinished(b, stalled);
-    return dropped(6);
-  }
-  const Shape s = shape_of(b, 2, true);
-  if (s.kind != Shape::Kind::kComplete) return settle(b, s, stalled);
-  Token t = dropped(s.end + 1);
-  const Bytes params = b.subspan(2, s.params_end - 2);
-  const std::uint8_t final = b[s.end];
+// CSI: a reply (a private marker), a key of the keyboard protocol (u), or a cursor,
+// editing or function key.
+Meaning csi_meaning(const Sequence& s) {
+  Meaning t;
+  const Params params = s.params;
+  const std::uint8_t final = s.byte;
   if (!params.empty() && params[0] >= '<') {  // a private marker: a reply, not a key
-    t.reply = reply_of(params, b.subspan(s.params_end, s.end - s.params_end), final);
+    t.reply = reply_of(params, s.intermediates, final);
     return t;
   }
-  if (final == 'u' && s.end == s.params_end) return protocol_key(s.end + 1, parse_fields(params));
-  const Params p = parse_params(params);
-  if (s.end != s.params_end || !p.valid) return t;  // intermediates: a reply, not a key
-  if (final == '~' && p.count == 1 && p.values[0] == kPasteBegin) {
-    t.paste_begins = true;
-    return t;
-  }
+  if (final == 'u' && s.intermediates.empty()) return protocol_key(parse_fields(params));
+  const Numbers p = parse_params(params);
+  if (!s.intermediates.empty() || !p.valid) return t;  // intermediates: a reply, not a key
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     t.named = tilde_key(p, final);
   } else if (final >= 'a' && final <= 'd') {
@@ -374,14 +299,11 @@ std::optional<Token> parse_csi(Bytes b, bool stalled) {
   return t;
 }
 
-// b starts with ESC O and a byte that continues it.
-std::optional<Token> parse_ss3(Bytes b, bool stalled) {
-  const Shape s = shape_of(b, 2, false);
-  if (s.kind != Shape::Kind::kComplete) return settle(b, s, stalled);
-  Token t = dropped(s.end + 1);
-  const Params p = parse_params(b.subspan(2, s.params_end - 2));
-  if (s.end != s.params_end || !p.valid) return t;
-  const std::uint8_t final = b[s.end];
+Meaning ss3_meaning(const Sequence& s) {
+  Meaning t;
+  const Numbers p = parse_params(s.params);
+  if (!s.intermediates.empty() || !p.valid) return t;
+  const std::uint8_t final = s.byte;
   if (const auto c = keypad_char(final)) {
     t.key = byte_key(*c);
   } else if (final >= 'a' && final <= 'd') {
@@ -392,57 +314,38 @@ std::optional<Token> parse_ss3(Bytes b, bool stalled) {
   return t;
 }
 
-std::optional<Token> parse_escape(Bytes b, bool stalled);
-
-// ESC ESC: rxvt sends Alt with a cursor or function key as ESC before the key's own
-// sequence. Anything else makes the first ESC an Esc of its own.
-std::optional<Token> parse_meta_prefix(Bytes b, bool stalled) {
-  const Token esc = keyed(1, kEsc);
-  if (b.size() < 3) return stalled ? std::optional(esc) : std::nullopt;
-  if (b[2] != '[' && b[2] != 'O') return esc;
-  const auto inner = parse_escape(b.subspan(1), stalled);
-  if (!inner) return std::nullopt;
-  if (!inner->named || inner->overflow) return esc;
-  Named alt = *inner->named;
-  alt.mods.alt = true;
-  return named(1 + inner->length, alt);
-}
-
-// b starts with ESC.
-std::optional<Token> parse_escape(Bytes b, bool stalled) {
-  if (b.size() == 1) return stalled ? std::optional(keyed(1, kEsc)) : std::nullopt;
-  const std::uint8_t second = b[1];
-  if (second == '[' || second == 'O') {
-    // Alone, ESC [ and ESC O are Alt+[ and Alt+Shift+O; they become a sequence only when
-    // a byte that can continue one follows.
-    const Token alone = keyed(2, alt_key(second));
-    if (b.size() == 2) return stalled ? std::optional(alone) : std::nullopt;
-    if (b[2] < 0x20 || b[2] > 0x7e) return alone;
-    return second == '[' ? parse_csi(b, stalled) : parse_ss3(b, stalled);
+Meaning meaning_of(const Sequence& s) {
+  Meaning t;
+  switch (s.kind) {
+    case Kind::kByte:
+      t.key = byte_key(s.byte);
+      break;
+    case Kind::kChar:
+      // A character, never an editing key: the glyph of 0x1B is no Esc, that of 0x0D no
+      // Enter; ASCII only comes as a character inside a paste.
+      if (s.code < 0x80) {
+        t.key = console::Key{Scan::kNone, static_cast<std::uint8_t>(s.code)};
+      } else if (const auto byte = console::from_unicode(s.code)) {
+        t.key = console::Key{Scan::kNone, *byte};
+      }
+      break;
+    case Kind::kEsc:
+      t.key = kEsc;
+      break;
+    case Kind::kEscByte:
+      t.key = alt_key(s.byte);
+      break;
+    case Kind::kCsi:
+      return csi_meaning(s);
+    case Kind::kSs3:
+      return ss3_meaning(s);
+    case Kind::kLinuxFunction:
+      if (const auto id = final_key(kLinuxFunctionKeys, s.byte)) t.named = Named{*id, {}};
+      break;
+    case Kind::kString:
+      break;
   }
-  if (second == kEscByte) return parse_meta_prefix(b, stalled);
-  if (const auto alt = alt_key(second)) return keyed(2, alt);
-  return keyed(1, kEsc);  // the next byte is decoded on its own
-}
-
-// b starts with a byte of 0x80 or more. A malformed sequence is dropped up to the byte that
-// breaks it, which is decoded afresh, so no ASCII after it is lost.
-std::optional<Token> parse_utf8(Bytes b, bool stalled) {
-  const console::Utf8Char c = console::decode_utf8(b);
-  if (c.status == console::Utf8Char::Status::kIncomplete) return unfinished(b, stalled);
-  Token t = dropped(c.length);
-  if (c.status == console::Utf8Char::Status::kInvalid) return t;
-  // A character, never an editing key: the glyph of 0x1B is no Esc, that of 0x0D no Enter.
-  if (const auto byte = console::from_unicode(c.code)) t.key = console::Key{Scan::kNone, *byte};
   return t;
-}
-
-// The key at the front of `b`; nothing while it needs more bytes. When `stalled`, no
-// more bytes are coming for it, so every call gives a token.
-std::optional<Token> parse(Bytes b, bool stalled) {
-  if (b[0] == kEscByte) return parse_escape(b, stalled);
-  if (b[0] < 0x80) return keyed(1, byte_key(b[0]));
-  return parse_utf8(b, stalled);
 }
 
 }  // namespace
@@ -451,7 +354,7 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, Millis now) {
   if (bytes.empty()) return;
   // Nothing is settled here: bytes read late may still have come within the wait, and
   // only next() knows that nothing else was waiting to be read.
-  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  tokens_.feed(bytes);
   last_input_ = now;
   drain(false);
 }
@@ -469,92 +372,68 @@ std::optional<console::Key> KeyDecoder::next(Millis now) {
 }
 
 std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
-  if (!holding()) return std::nullopt;
+  if (!tokens_.holding()) return std::nullopt;
   const Millis from = asked_ ? std::max(*asked_, last_input_) : last_input_;
-  return from + (pasting_ && pending_.empty() ? kPasteGap : kEscWait);
+  return from + (tokens_.open_ended() ? kPasteGap : kEscWait);
 }
 
 bool KeyDecoder::stalled(Millis now) const {
-  if (!holding() || !asked_) return false;
+  if (!tokens_.holding() || !asked_) return false;
   return now >= *deadline();
 }
 
-std::optional<std::size_t> KeyDecoder::paste(std::size_t at, bool stalled) {
-  const Bytes b = std::span(pending_).subspan(at);
-  const std::uint8_t c = b[0];
-  if (c == kEscByte) {
-    const std::size_t n = std::min(b.size(), kPasteEnd.size());
-    if (!std::equal(b.begin(), b.begin() + n, kPasteEnd.begin())) return 1;  // an ESC in the text
-    if (n < kPasteEnd.size()) {
-      if (!stalled) return std::nullopt;
-      pasting_ = false;  // the end mark was cut short: the paste is over all the same
-      return b.size();
-    }
-    pasting_ = false;
-    return kPasteEnd.size();
-  }
-  // Line breaks, tabs and every other control are left out; the text is typed characters.
-  if (c < 0x20 || c == 0x7f) return 1;
-  if (c < 0x80) {
-    ready_.push_back({Scan::kNone, c});
-    return 1;
-  }
-  const auto token = parse_utf8(b, stalled);
-  if (!token) return std::nullopt;
-  if (token->key) ready_.push_back(*token->key);
-  return token->length;
+void KeyDecoder::drain(bool stalled) {
+  while (const auto seq = tokens_.next(stalled)) take(*seq);
 }
 
-void KeyDecoder::drain(bool stalled) {
-  std::size_t at = 0;
-  while (at < pending_.size()) {
-    if (pasting_) {
-      const auto used = paste(at, stalled);
-      if (!used) break;
-      at += *used;
-      continue;
+void KeyDecoder::take(const Sequence& s) {
+  if (s.kind == Kind::kString) {
+    // DCS > | text ST: the terminal's name and version.
+    if (s.byte == 'P' && s.text.starts_with(">|")) reports_.terminal_version = s.text.substr(2);
+    return;
+  }
+  const Meaning m = meaning_of(s);
+  if (s.kind == Kind::kEscByte && !m.key) {
+    // A byte with no Alt key makes the ESC an Esc of its own.
+    ready_.push_back(kEsc);
+    ready_.push_back(byte_key(s.byte));
+    return;
+  }
+  const auto add = [this](const Meaning& m) {
+    if (m.key) {
+      ready_.push_back(*m.key);
+    } else if (m.named) {
+      if (const auto key = pc_key(*m.named)) ready_.push_back(*key);
     }
-    if (swallowing_) {
-      // The rest of an over-long sequence: its parameter and intermediate bytes and its
-      // final byte. Any other byte ends it and is decoded.
-      const std::uint8_t c = pending_[at];
-      if (c >= 0x20 && c <= 0x7e) {
-        swallowing_ = c < 0x40;
-        ++at;
-        continue;
-      }
-      swallowing_ = false;
-    }
-    const auto token = parse(std::span(pending_).subspan(at), stalled);
-    if (!token) break;
-    if (token->key) {
-      ready_.push_back(*token->key);
-    } else if (token->named) {
-      if (const auto key = pc_key(*token->named)) ready_.push_back(*key);
-    }
-    switch (token->reply.kind) {
+    switch (m.reply.kind) {
       case Reply::Kind::kKeyboardFlags:
-        reports_.keyboard_flags = token->reply.value;
+        reports_.keyboard_flags = m.reply.value;
         break;
       case Reply::Kind::kSynchronizedOutput:
-        reports_.synchronized_output_mode = token->reply.value;
+        reports_.synchronized_output_mode = m.reply.value;
         break;
       case Reply::Kind::kDeviceAttributes:
         reports_.device_attributes = true;
         break;
+      case Reply::Kind::kSecondaryAttributes:
+        reports_.secondary_attributes = m.reply.values;
+        break;
       case Reply::Kind::kNone:
         break;
     }
-    swallowing_ = token->overflow;
-    pasting_ = token->paste_begins;
-    at += token->length;
+  };
+  if (s.meta) {
+    // ESC before a cursor or function key's sequence is Alt with it; before anything else
+    // the ESC is an Esc of its own.
+    if (m.named) {
+      Meaning alt = m;
+      alt.named->mods.alt = true;
+      add(alt);
+      return;
+    }
+    ready_.push_back(kEsc);
   }
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
-  if (stalled) {
-    swallowing_ = false;
-    // A paste that has gone quiet without its end mark is over.
-    if (pending_.empty()) pasting_ = false;
-  }
+  add(m);
 }
 
 }  // namespace terminal

@@ -1,4 +1,4 @@
-// Turns the bytes a terminal sends into PC keys; pure: bytes and time in, keys out.
+// Turns the bytes a terminal sends into PC keys and replies; pure: bytes and time in, keys out.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/key.h"
+#include "terminal/key_tokenizer.h"
 #include "terminal/terminal_reports.h"
 
 namespace terminal {
@@ -39,18 +40,14 @@ class KeyDecoder {
  private:
   // True when bytes are held back and the wait for them has passed by `now`.
   bool stalled(Millis now) const;
-  // Decodes the held-back bytes as far as they go; `stalled` settles what is unfinished.
+  // Maps the sequences the held-back bytes make; `stalled` settles what is unfinished.
   void drain(bool stalled);
-  // Inside a bracketed paste: the text as typed characters, up to the end mark. Returns
-  // how many bytes from `at` it used, or nothing when it needs more bytes.
-  std::optional<std::size_t> paste(std::size_t at, bool stalled);
-  bool holding() const { return !pending_.empty() || swallowing_ || pasting_; }
+  // The keys or the reply one sequence stands for.
+  void take(const Sequence& s);
 
-  std::vector<std::uint8_t> pending_;  // the start of a key whose end has not come yet
-  Millis last_input_{0};               // when the latest byte arrived
-  std::optional<Millis> asked_;        // when the engine began to wait with no key ready
-  bool swallowing_ = false;            // inside an over-long sequence, dropping its rest
-  bool pasting_ = false;               // between a bracketed paste's marks
+  KeyTokenizer tokens_;
+  Millis last_input_{0};         // when the latest byte arrived
+  std::optional<Millis> asked_;  // when the engine began to wait with no key ready
   std::deque<console::Key> ready_;
   TerminalReports reports_;
 };

@@ -141,12 +141,16 @@ TEST(DocumentBuilder, WarningsLeaveTheImageBuilt) {
 }
 
 TEST(DocumentBuilder, NamesTheSizeLimitAndByHowMuch) {
-  // Lines of 10 characters take 12 bytes of text and 2 of the table: 4680 fit in 65535.
+  // Lines of 10 characters take 12 bytes of text and 2 of the table: 4680 fit in 65535, the
+  // limit of the 16-bit images the programs' generator keeps to.
+  const auto build16 = [](std::string_view text) {
+    return document::build_document(text, console::from_unicode, document::Layouts::k16BitOnly);
+  };
   std::string text;
   for (int i = 0; i < 4680; ++i) text += "0123456789\n";
-  EXPECT_FALSE(build(text).image.empty());
+  EXPECT_FALSE(build16(text).image.empty());
   text += "0123456789\n";
-  const auto built = build(text);
+  const auto built = build16(text);
   EXPECT_EQ(listing(built),
             "4681:1: error: the text passes the image's limit here: text and line table need "
             "65536 bytes of the 65535 that 16-bit positions reach, 1 over; shorten or split the "
@@ -154,11 +158,13 @@ TEST(DocumentBuilder, NamesTheSizeLimitAndByHowMuch) {
   EXPECT_TRUE(built.image.empty());
 }
 
-TEST(DocumentBuilder, TenThousandLinesWarnThatGoToLineStopsShort) {
+TEST(DocumentBuilder, TenThousandLinesAreAnErrorForGoToLineTakesFourDigits) {
   const auto built = build(std::string(10000, '\n'));
   ASSERT_EQ(built.findings.size(), 1u);
+  EXPECT_EQ(built.findings[0].severity, Severity::kError);
   EXPECT_EQ(built.findings[0].line, 10000);
   EXPECT_NE(built.findings[0].message.find("go to line"), std::string::npos);
+  EXPECT_TRUE(built.image.empty());
   EXPECT_TRUE(build(std::string(9999, '\n')).findings.empty());
 }
 

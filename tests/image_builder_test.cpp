@@ -1,13 +1,30 @@
-// The image builder: layout, the texts it refuses and the invariants check_image names.
+// The image builder: both layouts, the choice between them at the limit, the texts it refuses
+// and the invariants check_image names.
 #include "document/image_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "document/image.h"
 
 namespace {
 
+using document::ImageInvariant;
+using document::Layout;
+using document::Layouts;
+
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+// A CR LF text of `lines` lines whose text and line table need exactly `total` bytes in the
+// 16-bit layout: lines of ten characters, the last one taking up the rest.
+std::vector<std::uint8_t> text_and_table_of(std::size_t total, int lines) {
+  std::string text;
+  for (int i = 1; i < lines; ++i) text += "0123456789\r\n";
+  const std::size_t table = 2 * static_cast<std::size_t>(lines + 1);
+  text += std::string(total - table - text.size() - 2, 'x') + "\r\n";
+  return bytes(text);
+}
 
 TEST(ImageBuilder, LaysOutHeaderTextAndLineTable) {
   const auto image_bytes = document::build_image(bytes("ab\r\n\r\n~07x\r\n"));
@@ -56,7 +73,6 @@ TEST(ImageBuilder, RefusesBrokenTexts) {
 }
 
 TEST(ImageBuilder, CheckImageNamesEachBrokenInvariant) {
-  using document::ImageInvariant;
   // "ab" CR LF "cd" CR LF: text at 6..13, the line table's entries 0, 4, 8 at 14, 16, 18.
   const auto good = document::build_image(bytes("ab\r\ncd\r\n"));
   EXPECT_EQ(document::broken_invariant(good), std::nullopt);
@@ -71,6 +87,7 @@ TEST(ImageBuilder, CheckImageNamesEachBrokenInvariant) {
       {2, 4, ImageInvariant::kSize},                  // entry count, too many
       {2, 1, ImageInvariant::kEntryCount},            // no line at all
       {3, 0x80, ImageInvariant::kEntryCount},         // negative when read signed
+      {3, 0x7F, ImageInvariant::kLimits},             // a table past the 16-bit positions
       {4, 3, ImageInvariant::kTablePosition},         //
       {14, 1, ImageInvariant::kFirstEntry},           //
       {18, 7, ImageInvariant::kEndSentinel},          //
@@ -93,6 +110,122 @@ TEST(ImageBuilder, CheckImageNamesEachBrokenInvariant) {
     }
   }
   EXPECT_EQ(document::broken_invariant(std::span(good).first(5)), ImageInvariant::kHeader);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageBuilder, LaysOutTheWideLayout) {
+  const auto image_bytes = document::build_image_as(bytes("ab\r\n\r\n~07x\r\n"), Layout::kWide);
+  const document::Image image(image_bytes);
+  EXPECT_EQ(image.layout(), Layout::kWide);
+  EXPECT_EQ(image_bytes.size(), 12u + 12 + 4 * 4);
+  EXPECT_EQ((std::vector<std::uint8_t>(image_bytes.begin(), image_bytes.begin() + 12)),
+            (std::vector<std::uint8_t>{0, 0, 4, 0, 12, 0, 0, 0, 12, 0, 0, 0}));
+  EXPECT_EQ(image.text_length(), 12u);
+  EXPECT_EQ(image.entry_count(), 4);
+  EXPECT_EQ(image.line_table_position(), 12u);
+  EXPECT_EQ(std::string(image.text().begin(), image.text().end()), "ab\r\n\r\n~07x\r\n");
+  const document::Position starts[] = {0, 4, 6, 12};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(image.line_start(i), starts[i]) << i;
+  EXPECT_EQ(image.line_end(6), 10u);
+  EXPECT_EQ(image.at(12), '\r');
+  // Every position past 16 bits reads as it should: a line that starts beyond 65535.
+  std::string big(70000, 'a');
+  big += "\r\nlast\r\n";
+  const auto wide = document::build_image(bytes(big), Layouts::kWideWhenNeeded);
+  const document::Image far(wide);
+  ASSERT_EQ(far.layout(), Layout::kWide);
+  EXPECT_EQ(far.line_start(1), 70002u);
+  EXPECT_EQ(far.line_end(far.line_start(1)), 70006u);
+  EXPECT_EQ(far.at(70002), 'l');
+  EXPECT_EQ(far.line_start(2), far.text_length());
+}
+
+// The 16-bit layout while text and table fit in 65535 bytes, the wide one from one byte more;
+// the programs' generator, which keeps to 16 bits, refuses that byte.
+TEST(ImageBuilder, PicksTheSixteenBitLayoutWheneverItFits) {
+  const auto at_limit = text_and_table_of(document::kMax16BitTextAndTable, 4000);
+  const auto over = text_and_table_of(document::kMax16BitTextAndTable + 1, 4000);
+  EXPECT_EQ(document::Image(document::build_image(at_limit, Layouts::kWideWhenNeeded)).layout(),
+            Layout::k16Bit);
+  EXPECT_EQ(document::build_image(at_limit, Layouts::kWideWhenNeeded),
+            document::build_image(at_limit));
+  EXPECT_EQ(document::Image(document::build_image(over, Layouts::kWideWhenNeeded)).layout(),
+            Layout::kWide);
+  EXPECT_THROW(document::build_image(over), document::BuildError);
+  EXPECT_THROW(document::build_image_as(over, Layout::k16Bit), document::BuildError);
+}
+
+// 9,999 lines and 4 MiB of text fit a wide image; a line or a byte more does not.
+TEST(ImageBuilder, WideLimitsOfLinesAndText) {
+  std::string lines;
+  for (int i = 0; i < document::kMaxLines; ++i) lines += "0123456789\r\n";
+  EXPECT_EQ(
+      document::Image(document::build_image(bytes(lines), Layouts::kWideWhenNeeded)).line_count(),
+      document::kMaxLines);
+  try {
+    document::build_image(bytes(lines + "x\r\n"), Layouts::kWideWhenNeeded);
+    ADD_FAILURE() << "10000 lines accepted";
+  } catch (const document::BuildError& e) {
+    EXPECT_EQ(e.line(), document::kMaxLines + 1);
+  }
+  // 4096 lines of 1022 characters and CR LF: 4 MiB exactly.
+  std::string text;
+  for (int i = 0; i < 4096; ++i) text += std::string(1022, 'y') + "\r\n";
+  ASSERT_EQ(text.size(), document::kMaxWideText);
+  EXPECT_EQ(
+      document::Image(document::build_image(bytes(text), Layouts::kWideWhenNeeded)).text_length(),
+      document::kMaxWideText);
+  EXPECT_THROW(document::build_image(bytes(text + "\r\n"), Layouts::kWideWhenNeeded),
+               document::BuildError);
+}
+
+TEST(ImageBuilder, CheckImageNamesEachBrokenInvariantOfAWideImage) {
+  // "ab" CR LF "cd" CR LF: header 0..11, text 12..19, entries 0, 4, 8 at 20, 24, 28.
+  const auto good = document::build_image_as(bytes("ab\r\ncd\r\n"), Layout::kWide);
+  ASSERT_EQ(good.size(), 32u);
+  EXPECT_EQ(document::broken_invariant(good), std::nullopt);
+  struct Case {
+    std::size_t at;
+    std::uint8_t value;
+    ImageInvariant broken;
+  };
+  const Case cases[] = {
+      {0, 8, ImageInvariant::kSize},                   // no longer marked wide: read as 16-bit
+      {2, 1, ImageInvariant::kEntryCount},             // no line at all
+      {3, 0x28, ImageInvariant::kLimits},              // 10243 entries
+      {6, 0x40, ImageInvariant::kLimits},              // text length past 4 MiB
+      {4, 9, ImageInvariant::kSize},                   // text length
+      {6, 1, ImageInvariant::kSize},                   // text length's third byte
+      {8, 3, ImageInvariant::kTablePosition},          //
+      {10, 1, ImageInvariant::kTablePosition},         // the position's high half
+      {20, 1, ImageInvariant::kFirstEntry},            //
+      {22, 1, ImageInvariant::kFirstEntry},            // entry 0's high half
+      {28, 7, ImageInvariant::kEndSentinel},           //
+      {24, 0xF0, ImageInvariant::kEntriesInText},      //
+      {27, 1, ImageInvariant::kEntriesInText},         // entry 1 past 16 MiB by its top byte
+      {24, 1, ImageInvariant::kEntriesIncrease},       //
+      {24, 3, ImageInvariant::kLineEndsInCrLf},        //
+      {12, '\n', ImageInvariant::kNoLineBreakInside},  //
+  };
+  for (const auto& c : cases) {
+    auto broken = good;
+    broken[c.at] = c.value;
+    SCOPED_TRACE("byte " + std::to_string(c.at) + " = " + std::to_string(c.value));
+    EXPECT_EQ(document::broken_invariant(broken), c.broken);
+    EXPECT_THROW(document::check_image(broken), document::BuildError);
+  }
+  EXPECT_EQ(document::broken_invariant(std::span(good).first(11)), ImageInvariant::kHeader);
+  EXPECT_EQ(document::broken_invariant(std::span(good).first(31)), ImageInvariant::kSize);
+  // Entry count 10000 is within the limits (only the size is wrong), 10001 is not.
+  auto entries = good;
+  entries[2] = 0x10;
+  entries[3] = 0x27;
+  EXPECT_EQ(document::broken_invariant(entries), ImageInvariant::kSize);
+  entries[2] = 0x11;
+  EXPECT_EQ(document::broken_invariant(entries), ImageInvariant::kLimits);
 }
 
 }  // namespace

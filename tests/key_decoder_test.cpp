@@ -453,6 +453,102 @@ TEST(KeyDecoderReports, RepliesAreRecordedAndGiveNoKey) {
   EXPECT_TRUE(none.reports().device_attributes);
 }
 
+TEST(KeyDecoderReports, SecondaryAttributesAndTheVersionAreRecorded) {
+  KeyDecoder d;
+  d.feed(bytes("a\x1b[>84;0;0c\x1bP>|tmux 3.3a\x1b\\b"), Millis{0});
+  EXPECT_EQ(take_all(d, Millis{0}), (Keys{{0x1e, 'a'}, {0x30, 'b'}}));
+  EXPECT_EQ(d.reports().secondary_attributes, (std::vector<int>{84, 0, 0}));
+  EXPECT_EQ(d.reports().terminal_version, "tmux 3.3a");
+  EXPECT_FALSE(d.reports().device_attributes);
+
+  KeyDecoder other;  // another DCS, or a version cut off at the string's cap, is no version
+  other.feed(bytes("\x1bP1$r0m\x1b\\\x1b[>1;4000;29c"), Millis{0});
+  other.feed(bytes("\x1bP>|" + std::string(KeyTokenizer::kMaxString, 'x') + "\x07"), Millis{0});
+  EXPECT_EQ(take_all(other, Millis{0}), Keys{});
+  EXPECT_FALSE(other.reports().terminal_version.has_value());
+  EXPECT_EQ(other.reports().secondary_attributes, (std::vector<int>{1, 4000, 29}));
+}
+
+// OSC, DCS, SOS, PM and APC strings, as late replies to another program or in an
+// unbracketed paste: dropped whole, so none of their bytes becomes a key.
+TEST(KeyDecoderStrings, StringsAreDroppedWholeUpToTheirEnd) {
+  expect_decodes({
+      {"\x1b]0;find this title\x07z", {kZ}},                    // OSC ended by BEL
+      {"\x1b]0;notes\x1b\\z", {kZ}},                            // and by ST
+      {"\x1bP>|xterm(390)\x1b\\z", {kZ}},                       // DCS
+      {"\x1bXsos\x1b\\z", {kZ}},                                // SOS
+      {"\x1b^pm\x07z", {kZ}},                                   // PM
+      {"\x1b_Gi=31;OK\x1b\\z", {kZ}},                           // APC
+      {"\x1b]\x07z", {kZ}},                                     // empty
+      {"\x1b]52;c;\x01\x0d\xc3\xa9\x9c\x07z", {kZ}},            // controls, UTF-8, a C1 byte inside
+      {"\x1b]8;;" + std::string(5000, 'u') + "\x1b\\z", {kZ}},  // past the cap
+      // ESC and anything but '\\' cuts a string short and begins a key of its own.
+      {"\x1b]0;title\x1b[Az", {kUp, kZ}},
+      {"\x1bPq#0\x1bOBz", {kDown, kZ}},
+      // A meta-prefix ESC before a string is an Esc of its own.
+      {"\x1b\x1b]0;t\x07z", {kEsc, kZ}},
+  });
+}
+
+TEST(KeyDecoderStrings, AStringSplitIntoSingleBytesIsStillDropped) {
+  const std::string_view s = "\x1b]0;a\x1b\\z\x1bP>|v1\x07";
+  KeyDecoder d;
+  Keys got;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    d.feed(bytes(s.substr(i, 1)), Millis{0});
+    for (const Key& k : take_all(d, Millis{0})) got.push_back(k);
+  }
+  EXPECT_EQ(got, Keys{kZ});
+  EXPECT_EQ(d.reports().terminal_version, "v1");
+  EXPECT_FALSE(d.deadline().has_value());
+}
+
+TEST(KeyDecoderStrings, AnUnendedStringEndsWhenTheInputGoesQuiet) {
+  // Text with nothing held waits out the paste gap, and each byte of text starts it again;
+  // a trailing ESC, which might begin ST, waits for the Esc wait only. Either way the
+  // string is over and the next key is itself.
+  struct Unended {
+    std::string_view bytes;
+    Millis wait;
+  };
+  for (const Unended& u :
+       {Unended{"\x1b]0;title", KeyDecoder::kPasteGap},
+        Unended{"\x1bP>|xterm", KeyDecoder::kPasteGap}, Unended{"\x1b_text\x1b", kWait}}) {
+    SCOPED_TRACE(shown(u.bytes));
+    KeyDecoder d;
+    d.feed(bytes(u.bytes), Millis{0});
+    EXPECT_EQ(take_all(d, Millis{0}), Keys{});
+    EXPECT_EQ(d.deadline(), u.wait);
+    Millis quiet = u.wait;
+    if (u.wait == KeyDecoder::kPasteGap) {
+      d.feed(bytes("z"), u.wait - Millis{1});  // still inside: text of the string
+      EXPECT_EQ(take_all(d, u.wait - Millis{1}), Keys{});
+      quiet += u.wait - Millis{1};
+      EXPECT_EQ(d.deadline(), quiet);
+    }
+    EXPECT_EQ(take_all(d, quiet - Millis{1}), Keys{});
+    EXPECT_TRUE(d.deadline().has_value());
+    EXPECT_EQ(take_all(d, quiet), Keys{});
+    EXPECT_FALSE(d.deadline().has_value());
+    EXPECT_FALSE(d.reports().terminal_version.has_value());
+    d.feed(bytes("z"), quiet);
+    EXPECT_EQ(take_all(d, quiet), Keys{kZ});
+  }
+}
+
+TEST(KeyDecoderStrings, AnIntroducerAloneIsStillAnAltKey) {
+  // Typed alone, Alt+] and Alt+Shift+P send what begins a string; the wait settles them.
+  for (const auto& [typed, key] :
+       {std::pair{"\x1b]", Key{0x1b, 0}}, std::pair{"\x1bP", Key{0x19, 0}},
+        std::pair{"\x1b_", Key{0x82, 0}}}) {
+    SCOPED_TRACE(shown(typed));
+    KeyDecoder d;
+    d.feed(bytes(typed), Millis{0});
+    EXPECT_EQ(take_all(d, Millis{0}), Keys{});
+    EXPECT_EQ(take_all(d, kWait), Keys{key});
+  }
+}
+
 TEST(KeyDecoderUnknown, ABrokenSequenceIsDroppedAndTheByteThatBrokeItDecoded) {
   expect_decodes({
       {"\x1b[1;5\x1b[A", {kUp}},

@@ -6,16 +6,16 @@
 
 namespace viewer {
 
-std::optional<std::uint16_t> scan_marker(const document::Image& image, std::uint16_t start,
-                                         std::uint8_t label) {
-  std::uint16_t p = start;
+std::optional<document::Position> scan_marker(const document::Image& image,
+                                              document::Position start, std::uint8_t label) {
+  document::Position p = start;
   for (;;) {
     std::uint8_t b = image.at(p++);
     if (b == '\r') return std::nullopt;
     // A tilde may begin a marker; the byte after "#" that is not the label is looked
     // at afresh, since it may itself be the tilde of the marker sought.
     while (b == '~') {
-      const std::uint16_t tilde = static_cast<std::uint16_t>(p - 1);
+      const document::Position tilde = p - 1;
       const std::uint8_t n = image.at(p++);
       if (n == '\r') return std::nullopt;
       if (n != '#') break;  // an escaped tilde, a colour code or a lone tilde
@@ -28,7 +28,7 @@ std::optional<std::uint16_t> scan_marker(const document::Image& image, std::uint
 }
 
 Reentry jump_to_label(State& state, std::uint8_t label) {
-  const auto hit = wrap_scan(state, ScanStart::kPastOffset, [&](std::uint16_t start) {
+  const auto hit = wrap_scan(state, ScanStart::kPastOffset, [&](document::Position start) {
     return scan_marker(state.image, start, label);
   });
   if (hit) state.view = View{hit->line, hit->offset};

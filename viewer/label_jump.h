@@ -10,7 +10,7 @@ namespace viewer {
 
 // Scans one line from `start` up to its CR for the marker "~#" + label; gives the
 // position of the marker's tilde.
-std::optional<std::uint16_t> scan_marker(const document::Image& image, std::uint16_t start,
-                                         std::uint8_t label);
+std::optional<document::Position> scan_marker(const document::Image& image,
+                                              document::Position start, std::uint8_t label);
 
 }  // namespace viewer

@@ -5,14 +5,14 @@
 
 namespace viewer {
 
-std::uint16_t parse_colour(State& state, std::uint16_t at) {
+document::Position parse_colour(State& state, document::Position at) {
   const auto colour = document::colour_code_at(state.image.text(), at);
   if (!colour) return at;
   state.attribute = *colour;
-  return static_cast<std::uint16_t>(at + 2);
+  return at + 2;
 }
 
-void draw_line(State& state, int row, std::uint16_t start) {
+void draw_line(State& state, int row, document::Position start) {
   const auto text = state.image.text();
   std::size_t p = start;
   for (int column = 0; column < console::kColumns;) {
@@ -33,7 +33,7 @@ void apply_start_colour(State& state) {
 }
 
 void draw_offset_line(State& state, int row, int line) {
-  std::uint16_t p = state.image.line_start(line);
+  document::Position p = state.image.line_start(line);
   // The skipped bytes are raw: markup among them is not interpreted.
   for (int k = 0; k < state.view.offset; ++k, ++p) {
     const std::uint8_t b = state.image.at(p);

@@ -9,11 +9,11 @@ namespace viewer {
 
 // Draws the line from `start` on `row`, at most 80 cells; hides markup and changes
 // the current attribute at each colour code.
-void draw_line(State& state, int row, std::uint16_t start);
+void draw_line(State& state, int row, document::Position start);
 
 // If the bytes at `at` are two hexadecimal digits, sets the current attribute from
 // them and returns the position after them; otherwise returns `at` unchanged.
-std::uint16_t parse_colour(State& state, std::uint16_t at);
+document::Position parse_colour(State& state, document::Position at);
 
 // A document that opens with a colour code has that colour set again.
 void apply_start_colour(State& state);

@@ -20,16 +20,17 @@ std::uint8_t fold(std::uint8_t b) {
 
 // Scans one line from `start` up to its CR for `text` (already upper case) on the
 // raw bytes, markup included; gives the position where the match begins.
-std::optional<std::uint16_t> match_in_line(const document::Image& image, std::uint16_t start,
-                                           std::span<const std::uint8_t> text) {
+std::optional<document::Position> match_in_line(const document::Image& image,
+                                                document::Position start,
+                                                std::span<const std::uint8_t> text) {
   if (text.empty()) return std::nullopt;
-  for (std::uint16_t at = start;; ++at) {
+  for (document::Position at = start;; ++at) {
     const std::uint8_t b = image.at(at);
     if (b == '\r') return std::nullopt;
     if (fold(b) != text[0]) continue;
     std::size_t k = 1;
     for (; k < text.size(); ++k) {
-      const std::uint8_t next = image.at(static_cast<std::uint16_t>(at + k));
+      const std::uint8_t next = image.at(at + static_cast<document::Position>(k));
       if (next == '\r') return std::nullopt;  // a match never runs into the next line
       if (fold(next) != text[k]) break;
     }
@@ -43,8 +44,9 @@ std::optional<std::uint16_t> match_in_line(const document::Image& image, std::ui
 // no horizontal offset, unclamped.
 Reentry search(State& state, ScanStart from) {
   const std::span<const std::uint8_t> text(state.find_field.cells.data(), state.find_length);
-  const auto hit = wrap_scan(
-      state, from, [&](std::uint16_t start) { return match_in_line(state.image, start, text); });
+  const auto hit = wrap_scan(state, from, [&](document::Position start) {
+    return match_in_line(state.image, start, text);
+  });
   if (hit) state.view = View{hit->line, 0};
   return Reentry::kFullRedraw;
 }

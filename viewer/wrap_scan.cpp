@@ -7,7 +7,7 @@ std::optional<Hit> wrap_scan(const State& state, ScanStart from, const LineScan&
   const auto& image = state.image;
   const int lines = image.line_count();
   const int top = state.view.top_line;
-  auto in_line = [&](int line, std::uint16_t start) -> std::optional<Hit> {
+  auto in_line = [&](int line, document::Position start) -> std::optional<Hit> {
     const auto hit = scan(start);
     if (!hit) return std::nullopt;
     return Hit{static_cast<std::int16_t>(line),
@@ -18,9 +18,9 @@ std::optional<Hit> wrap_scan(const State& state, ScanStart from, const LineScan&
   if (from == ScanStart::kPastOffset) {
     // Only when the top line has a byte at offset H + 1 before its CR.
     const int first = state.view.offset + 1;
-    const std::uint16_t start = image.line_start(top);
-    if (first >= 0 && image.line_end(start) - start > first) {
-      if (auto hit = in_line(top, static_cast<std::uint16_t>(start + first))) return hit;
+    const document::Position start = image.line_start(top);
+    if (first >= 0 && image.line_end(start) - start > static_cast<document::Position>(first)) {
+      if (auto hit = in_line(top, start + static_cast<document::Position>(first))) return hit;
     }
   }
   for (int line = top + 1; line < lines; ++line)

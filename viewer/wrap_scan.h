@@ -17,7 +17,7 @@ struct Hit {
 
 // Scans one line from a text position up to the line's CR; gives the position of
 // a hit, or nothing.
-using LineScan = std::function<std::optional<std::uint16_t>(std::uint16_t start)>;
+using LineScan = std::function<std::optional<document::Position>(document::Position start)>;
 
 enum class ScanStart {
   kPastOffset,  // the top line from one byte past the horizontal offset first

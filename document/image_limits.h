@@ -1,0 +1,33 @@
+// The limits of the two image layouts, 16-bit and wide: every bound on an image derives from here.
+#pragma once
+
+#include <cstddef>
+
+namespace document {
+
+// The 16-bit image: u16 text length, i16 entry count, u16 line-table position, the text, then
+// u16 line starts. Text and line table share the 16-bit position space.
+inline constexpr std::size_t k16BitHeaderSize = 6;
+inline constexpr std::size_t k16BitEntrySize = 2;
+inline constexpr std::size_t kMax16BitTextAndTable = 0xFFFF;  // text + 2 x entry count
+inline constexpr std::size_t kMax16BitImageBytes = k16BitHeaderSize + kMax16BitTextAndTable;
+
+// The wide image, for the kit's large documents: u16 0 (a 16-bit image's text is never
+// empty), i16 entry count, u32 text length, u32 line-table position, the text, then u32
+// line starts. The status row and go to line carry four digits, so 9,999 lines bound it.
+inline constexpr std::size_t kWideHeaderSize = 12;
+inline constexpr std::size_t kWideEntrySize = 4;
+inline constexpr int kMaxLines = 9999;
+inline constexpr std::size_t kMaxWideText = std::size_t{4} << 20;  // 4 MiB
+inline constexpr std::size_t kMaxWideImageBytes =
+    kWideHeaderSize + kMaxWideText + kWideEntrySize * (kMaxLines + 1);
+
+// The largest image of either layout: what a reader of an image of unknown layout may need.
+inline constexpr std::size_t kMaxImageBytes =
+    kMaxWideImageBytes > kMax16BitImageBytes ? kMaxWideImageBytes : kMax16BitImageBytes;
+
+// The layouts a build may choose from. The programs' generator keeps to the 16-bit one;
+// the kit takes the wide one where the 16-bit one cannot hold the text.
+enum class Layouts { k16BitOnly, kWideWhenNeeded };
+
+}  // namespace document
