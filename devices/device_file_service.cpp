@@ -5,10 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <string_view>
 #include <variant>
 
 #include "devices/descriptor_write.h"
@@ -30,32 +27,10 @@ struct Spooler {
 };
 struct Discard {};
 
-// Trailing blanks are not part of a name: "LPT1 " is the printer, "notes " the file "notes".
-std::string without_trailing_blanks(std::string name) {
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
-
-// 1..3 for "LPT1".."LPT3" and "PRN" (LPT1), 0 for "NUL", nothing for any other name; any
-// case, with at most one trailing colon.
-std::optional<int> device_number(std::string_view name) {
-  if (name.ends_with(':')) name.remove_suffix(1);
-  std::string word(name);
-  // ASCII letters only: the user's locale must not change which names are devices.
-  std::transform(word.begin(), word.end(), word.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  if (word == "LPT1" || word == "PRN") return 1;
-  if (word == "LPT2") return 2;
-  if (word == "LPT3") return 3;
-  if (word == "NUL") return 0;
-  return std::nullopt;
-}
-
 // Opens without waiting: a FIFO without a reader fails with ENXIO instead of blocking.
 // The descriptor stays non-blocking, so a write that stalls comes back to the write
 // loop, which waits beside the keyboard.
-std::optional<int> open_descriptor(const std::string& name, int flags) {
+std::optional<int> open_descriptor(const std::filesystem::path& name, int flags) {
   int fd;
   do {
     fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -110,46 +85,42 @@ console::FileService::Handle DeviceFileService::add(std::unique_ptr<Target> targ
 
 // The queue the user named for this printer, else its port, else the default queue.
 std::unique_ptr<Target> DeviceFileService::printer_target(int number) const {
-  const std::string variable = "LPT" + std::to_string(number);
-  const char* const queue = std::getenv(variable.c_str());
-  if (queue != nullptr && *queue != '\0') return spooler_target(options_.job_title, queue);
-  if (auto port =
-          descriptor_target(open_descriptor("/dev/lp" + std::to_string(number - 1), O_WRONLY))) {
-    return port;
-  }
+  const std::string& queue = options_.printer_queues.at(static_cast<std::size_t>(number - 1));
+  if (!queue.empty()) return spooler_target(options_.job_title, queue);
+  const std::filesystem::path port = options_.port_directory / ("lp" + std::to_string(number - 1));
+  if (auto target = descriptor_target(open_descriptor(port, O_WRONLY))) return target;
   return spooler_target(options_.job_title, "");
 }
 
 // A device opens the same for create and open: a printer is never a file to reopen.
-std::unique_ptr<Target> DeviceFileService::device_target(const std::string& name) const {
-  const std::optional<int> number = device_number(name);
-  if (!number) return nullptr;
-  if (*number == 0) return std::make_unique<Target>(Discard{});
-  return printer_target(*number);
+std::unique_ptr<Target> DeviceFileService::device_target(const PrintName& name) const {
+  if (name.kind == PrintName::Kind::kDiscard) return std::make_unique<Target>(Discard{});
+  return printer_target(name.printer);
 }
 
 std::optional<console::FileService::Handle> DeviceFileService::create(const std::string& typed) {
-  const std::string name = without_trailing_blanks(typed);
+  const PrintName name = resolve_print_name(typed, options_.names);
   std::unique_ptr<Target> target =
-      device_number(name) ? device_target(name)
-                          : descriptor_target(open_descriptor(name, O_WRONLY | O_CREAT | O_TRUNC));
+      name.kind != PrintName::Kind::kFile
+          ? device_target(name)
+          : descriptor_target(open_descriptor(name.path, O_WRONLY | O_CREAT | O_TRUNC));
   if (!target) return std::nullopt;
   return add(std::move(target));
 }
 
 std::optional<console::FileService::Handle> DeviceFileService::open(const std::string& typed) {
-  const std::string name = without_trailing_blanks(typed);
+  const PrintName name = resolve_print_name(typed, options_.names);
   std::unique_ptr<Target> target;
-  if (device_number(name)) {
+  if (name.kind != PrintName::Kind::kFile) {
     target = device_target(name);
   } else {
-    std::optional<int> fd = open_descriptor(name, O_RDWR);
+    std::optional<int> fd = open_descriptor(name.path, O_RDWR);
     struct stat st;
     if (fd && ::fstat(*fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
       // Opened for reading too, a FIFO would have its reader in us and swallow the
       // text; write-only, it fails as in create when nobody else reads it.
       ::close(*fd);
-      fd = open_descriptor(name, O_WRONLY);
+      fd = open_descriptor(name.path, O_WRONLY);
     }
     target = descriptor_target(fd);
   }

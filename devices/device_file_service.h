@@ -1,7 +1,9 @@
 // The file and device service on a POSIX system: files, printer names and NUL.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "console/cp437.h"
 #include "console/file_service.h"
+#include "devices/print_name.h"
 #include "devices/write_cancel.h"
 
 namespace devices {
@@ -26,15 +29,20 @@ struct ServiceOptions {
   WriteCancel* cancel = nullptr;
   // A write that gets no byte through for this long is given up.
   std::chrono::milliseconds stall_limit{5000};
+  // The print queue of LPT1, LPT2 and LPT3 (the environment's LPTn); empty: none named.
+  std::array<std::string, 3> printer_queues{};
+  // Where the printer ports lp0, lp1 and lp2 (LPT1..LPT3) are.
+  std::filesystem::path port_directory = "/dev";
+  // How the locale writes file names.
+  NameEncoding names = NameEncoding::kUtf8;
 };
 
-// Names lose their trailing blanks, as DOS took them. Plain names are files in the
-// current folder; "LPT1".."LPT3" and "PRN" (any case, optional trailing colon) are
-// printers; "NUL" discards. Nothing here blocks for long: a write that stalls ends at
-// Esc or at the stall limit.
+// Names are read as resolve_print_name reads them: plain names are files in the current
+// folder, in the locale's encoding; "LPT1".."LPT3" and "PRN" are printers; "NUL" discards.
+// Nothing here blocks for long: a write that stalls ends at Esc or at the stall limit.
 //
-// LPTn prints to the spooler queue that the environment variable LPTn names (PRN is
-// LPT1); without it, to the port device /dev/lp0../dev/lp2 when that opens, else to the
+// LPTn prints to the spooler queue the options name for it (PRN is LPT1); without one,
+// to the port device lp0..lp2 of the port directory when that opens, else to the
 // spooler's default destination. Files and ports get the stored bytes, a terminal its
 // glyphs; the spooler gets the text as UTF-8 at close, as one job, so an abandoned print never
 // leaves a partial job queued, and runs to its end on its own.
@@ -55,7 +63,7 @@ class DeviceFileService : public console::FileService {
  private:
   Handle add(std::unique_ptr<Target> target);
   std::unique_ptr<Target> printer_target(int number) const;
-  std::unique_ptr<Target> device_target(const std::string& name) const;
+  std::unique_ptr<Target> device_target(const PrintName& name) const;
 
   ServiceOptions options_;
   std::map<Handle, std::unique_ptr<Target>> targets_;

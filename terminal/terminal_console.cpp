@@ -1,8 +1,6 @@
 // The terminal console: raw mode, the key wait on poll(), frames written whole, the way out.
 #include "terminal/terminal_console.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -10,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -38,31 +35,7 @@ termios raw_from(termios t) {
   return t;
 }
 
-const char* first_set(std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return "";
-}
-
 }  // namespace
-
-TerminalModes terminal_modes_from_environment() {
-  TerminalModes modes;
-  modes.capabilities = capabilities_from_environment();
-  // A locale object of our own: the same answer as setlocale(LC_ALL, "") and
-  // nl_langinfo(CODESET), without changing how the rest of the program treats text.
-  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale != static_cast<locale_t>(nullptr)) {
-    modes.glyphs = glyph_mode_for(nl_langinfo_l(CODESET, locale));
-    freelocale(locale);
-  } else {
-    // The named locale is not installed; its name still says what the terminal speaks.
-    modes.glyphs = glyph_mode_for(first_set({"LC_ALL", "LC_CTYPE", "LANG"}));
-  }
-  return modes;
-}
 
 TerminalConsole::TerminalConsole(int in_fd, int out_fd, TerminalModes modes)
     : in_fd_(in_fd), out_fd_(out_fd), presenter_(modes.glyphs, modes.capabilities) {

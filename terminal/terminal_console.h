@@ -24,11 +24,6 @@ struct TerminalModes {
   Capabilities capabilities;
 };
 
-// Glyphs from the locale's character set (LC_ALL, LC_CTYPE, LANG), the capabilities
-// from TERM's terminfo description and the environment. The process's own locale is
-// left as it is.
-TerminalModes terminal_modes_from_environment();
-
 // Presents its TextScreen on the terminal just before it waits for a key, as one frame
 // in one write, and decodes the terminal's input into PC keys. While it lives the
 // terminal is in raw mode (no echo, no signal keys: Ctrl+C, Ctrl+T and the like are

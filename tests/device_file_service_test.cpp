@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -98,11 +99,13 @@ class PipeCancel : public devices::WriteCancel {
     bool escape = false;
     while (::read(read_end_, &byte, 1) == 1) {
       taken += byte;
+      ++keys_taken;
       escape = escape || byte == '\x1b';
     }
     return escape;
   }
-  std::string taken;
+  std::string taken;                // the write's thread only
+  std::atomic<int> keys_taken = 0;  // the same count, for another thread to watch
 
  private:
   int read_end_ = -1;
@@ -115,20 +118,22 @@ class DeviceFileServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_cwd_ = fs::current_path();
-    // The queue variables of the user running the tests must not redirect a print.
-    for (const char* name : {"PATH", "LPT1", "LPT2", "LPT3"}) {
+    for (const char* name : {"PATH"}) {
       const char* value = std::getenv(name);
       saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
-    for (const char* name : {"LPT1", "LPT2", "LPT3"}) unsetenv(name);
     std::string pattern = (fs::temp_directory_path() / "files-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     fs::create_directory(root_ / "work");
     fs::create_directory(root_ / "bin");
+    fs::create_directory(root_ / "ports");
+    ASSERT_EQ(mkfifo((root_ / "gate").c_str(), 0666), 0);
     fs::current_path(root_ / "work");
+    files_.emplace(with_ports({}));
   }
   void TearDown() override {
+    files_.reset();
     fs::current_path(old_cwd_);
     for (const auto& [name, value] : saved_env_) {
       if (value) {
@@ -139,6 +144,13 @@ class DeviceFileServiceTest : public ::testing::Test {
     }
     fs::permissions(root_ / "work", fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(root_);
+  }
+
+  // The options with the printer ports in a folder of the test's own, empty unless the
+  // test puts FIFOs there, so no printer of the machine is ever reached.
+  devices::ServiceOptions with_ports(devices::ServiceOptions options) const {
+    options.port_directory = root_ / "ports";
+    return options;
   }
 
   // Names in the current folder.
@@ -160,10 +172,24 @@ class DeviceFileServiceTest : public ::testing::Test {
   }
 
   void print(const std::string& name, const std::string& text) {
-    const auto handle = files_.create(name);
+    const auto handle = files_->create(name);
     ASSERT_TRUE(handle) << name;
-    files_.write(*handle, bytes_of(text));
-    files_.close(*handle);
+    files_->write(*handle, bytes_of(text));
+    files_->close(*handle);
+  }
+
+  // A stand-in spooler that starts with `read go < ../gate` waits there until this runs.
+  void open_gate() {
+    int fd = -1;
+    // Write-only without blocking fails (ENXIO) until the spooler has the gate open.
+    EXPECT_TRUE(eventually(
+        [&] { return (fd = ::open((root_ / "gate").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
+        kSpoolerLimit))
+        << "the stand-in spooler never reached its gate";
+    if (fd >= 0) {
+      EXPECT_EQ(::write(fd, "go\n", 3), 3);
+      ::close(fd);
+    }
   }
 
   // The stand-in's pid, once it has noted it.
@@ -179,7 +205,7 @@ class DeviceFileServiceTest : public ::testing::Test {
   static constexpr std::chrono::milliseconds kSpoolerLimit{10000};
 
   fs::path root_;
-  DeviceFileService files_;
+  std::optional<DeviceFileService> files_;  // with_ports({})
 
  private:
   fs::path old_cwd_;
@@ -187,11 +213,11 @@ class DeviceFileServiceTest : public ::testing::Test {
 };
 
 TEST_F(DeviceFileServiceTest, CreateWritesExactlyTheBytesGiven) {
-  const auto handle = files_.create("out.txt");
+  const auto handle = files_->create("out.txt");
   ASSERT_TRUE(handle);
-  files_.write(*handle, bytes_of(all_bytes()));
-  files_.write(*handle, bytes_of("tail"));
-  files_.close(*handle);
+  files_->write(*handle, bytes_of(all_bytes()));
+  files_->write(*handle, bytes_of("tail"));
+  files_->close(*handle);
   EXPECT_EQ(read_file("out.txt"), all_bytes() + "tail");
 }
 
@@ -200,17 +226,17 @@ TEST_F(DeviceFileServiceTest, CreateEmptiesAFileButOpenWritesOverItsStart) {
   write_file("opened", "an older and longer text");
   print("created", "NEW");
 
-  const auto handle = files_.open("opened");
+  const auto handle = files_->open("opened");
   ASSERT_TRUE(handle);
-  files_.write(*handle, bytes_of("NEW"));
-  files_.close(*handle);
+  files_->write(*handle, bytes_of("NEW"));
+  files_->close(*handle);
 
   EXPECT_EQ(read_file("created"), "NEW");
   EXPECT_EQ(read_file("opened"), "NEWolder and longer text");
 }
 
 TEST_F(DeviceFileServiceTest, OpenNeverCreatesAFile) {
-  EXPECT_FALSE(files_.open("absent.txt"));
+  EXPECT_FALSE(files_->open("absent.txt"));
   EXPECT_TRUE(folder().empty());
 }
 
@@ -219,8 +245,8 @@ TEST_F(DeviceFileServiceTest, NamesThatCannotBeWrittenFailBothWays) {
   const std::vector<std::string> names = {"", "missing/out.txt", "folder", ".", "/proc/viewer-out"};
   for (const std::string& name : names) {
     SCOPED_TRACE("name \"" + name + "\"");
-    EXPECT_FALSE(files_.create(name));
-    EXPECT_FALSE(files_.open(name));
+    EXPECT_FALSE(files_->create(name));
+    EXPECT_FALSE(files_->open(name));
   }
   EXPECT_EQ(folder(), std::set<std::string>{"folder"});
 }
@@ -258,10 +284,10 @@ TEST_F(DeviceFileServiceTest, AReadOnlyFileIsLeftAlone) {
 
 TEST_F(DeviceFileServiceTest, AFailingWriteEndsAndTheServiceGoesOn) {
   const Clock::time_point start = Clock::now();
-  const auto full = files_.create("/dev/full");
+  const auto full = files_->create("/dev/full");
   ASSERT_TRUE(full);
-  files_.write(*full, bytes_of(big_text(100000)));
-  files_.close(*full);
+  files_->write(*full, bytes_of(big_text(100000)));
+  files_->close(*full);
   EXPECT_LT(seconds_since(start), 1.0);
   print("after", "still works");
   EXPECT_EQ(read_file("after"), "still works");
@@ -270,8 +296,8 @@ TEST_F(DeviceFileServiceTest, AFailingWriteEndsAndTheServiceGoesOn) {
 TEST_F(DeviceFileServiceTest, AFifoWithoutAReaderFailsAtOnce) {
   ASSERT_EQ(mkfifo("pipe", 0666), 0);
   const Clock::time_point start = Clock::now();
-  EXPECT_FALSE(files_.create("pipe"));
-  EXPECT_FALSE(files_.open("pipe"));
+  EXPECT_FALSE(files_->create("pipe"));
+  EXPECT_FALSE(files_->open("pipe"));
   EXPECT_LT(seconds_since(start), 1.0);
 }
 
@@ -286,7 +312,7 @@ TEST_F(DeviceFileServiceTest, AFifoWithAReaderGetsEveryByteThroughInterruptedWri
   ASSERT_GE(reader, 0);
   ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
   // Opened before the drain starts: a FIFO that never had a writer reads as ended.
-  const auto handle = files_.create("pipe");
+  const auto handle = files_->create("pipe");
 
   std::string received;
   std::thread drain([&] {
@@ -311,8 +337,8 @@ TEST_F(DeviceFileServiceTest, AFifoWithAReaderGetsEveryByteThroughInterruptedWri
 
   const std::string text = big_text(4 << 20);
   if (handle) {
-    files_.write(*handle, bytes_of(text));
-    files_.close(*handle);
+    files_->write(*handle, bytes_of(text));
+    files_->close(*handle);
   }
 
   const itimerval off{};
@@ -333,11 +359,11 @@ TEST_F(DeviceFileServiceTest, AFifoWhoseReaderLeftDoesNotEndTheProgram) {
   ASSERT_EQ(mkfifo("pipe", 0666), 0);
   const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  const auto handle = files_.create("pipe");
+  const auto handle = files_->create("pipe");
   ::close(reader);
   ASSERT_TRUE(handle);
-  files_.write(*handle, bytes_of("nobody reads this"));
-  files_.close(*handle);
+  files_->write(*handle, bytes_of("nobody reads this"));
+  files_->close(*handle);
 
   sigset_t pending;
   sigpending(&pending);
@@ -396,10 +422,14 @@ TEST_F(DeviceFileServiceTest, AWriteThatGetsNoByteThroughIsGivenUpAtTheStallLimi
   EXPECT_EQ(read_file("after"), "still works");
 }
 
-// The limit is on a wait without progress, not on the whole write.
+// The limit is on a wait without progress, not on the whole write: a reader that empties the
+// pipe at gaps well inside the limit gets every byte of a write that lasts longer than the
+// limit. The gaps are a fifth of the limit, so a loaded machine that wakes the reader late
+// does not pass for a stalled device (with 10 ms gaps and a 200 ms limit it once did).
 TEST_F(DeviceFileServiceTest, ASlowReaderThatKeepsTakingGetsEveryByte) {
   using namespace std::chrono_literals;
-  DeviceFileService files({.stall_limit = 200ms});
+  constexpr auto kLimit = 1000ms;
+  DeviceFileService files({.stall_limit = kLimit});
   ASSERT_EQ(mkfifo("pipe", 0666), 0);
   const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
@@ -408,25 +438,43 @@ TEST_F(DeviceFileServiceTest, ASlowReaderThatKeepsTakingGetsEveryByte) {
   ASSERT_TRUE(handle);
   std::string received;
   std::thread drain([&] {
-    char chunk[4096];
+    std::string chunk(1 << 20, '\0');  // more than the pipe holds: each read empties it
     ssize_t n;
-    while ((n = ::read(reader, chunk, sizeof chunk)) > 0) {
-      received.append(chunk, static_cast<std::size_t>(n));
-      std::this_thread::sleep_for(10ms);
-    }
+    do {
+      std::this_thread::sleep_for(kLimit / 5);
+      n = ::read(reader, chunk.data(), chunk.size());
+      if (n > 0) received.append(chunk, 0, static_cast<std::size_t>(n));
+    } while (n > 0);
   });
-  const std::string text = big_text(256 << 10);
+  const std::string text = big_text(448 << 10);  // about seven pipes' worth
   const Clock::time_point start = Clock::now();
   files.write(*handle, bytes_of(text));
   const double took = seconds_since(start);
   files.close(*handle);
   drain.join();
   ::close(reader);
-  EXPECT_GT(took, 0.2) << "the reader was not slow enough to show anything";
+  EXPECT_GT(took, std::chrono::duration<double>(kLimit).count())
+      << "the write did not outlast the limit, so it shows nothing";
   EXPECT_EQ(received.size(), text.size());
   EXPECT_TRUE(received == text);
 }
 
+// Without a limit of its own, a write gives up after five seconds without a byte through:
+// long enough for a printer to be switched on, short enough not to seem hung.
+TEST_F(DeviceFileServiceTest, TheDefaultStallLimitIsFiveSeconds) {
+  StalledFifo fifo;
+  const auto handle = files_->create("pipe");
+  ASSERT_TRUE(handle);
+  const Clock::time_point start = Clock::now();
+  files_->write(*handle, bytes_of(big_text(1 << 20)));
+  const double took = seconds_since(start);
+  files_->close(*handle);
+  EXPECT_GE(took, 4.99);
+  EXPECT_LT(took, 8.0);
+}
+
+// The user's keys follow the write's own steps: the x goes in at once, and the Esc only once
+// the waiting write has taken the x and gone on waiting.
 TEST_F(DeviceFileServiceTest, EscGivesUpAStalledWriteAndOtherKeysDoNot) {
   using namespace std::chrono_literals;
   PipeCancel keyboard;
@@ -434,19 +482,22 @@ TEST_F(DeviceFileServiceTest, EscGivesUpAStalledWriteAndOtherKeysDoNot) {
   StalledFifo fifo;
   const auto handle = files.create("pipe");
   ASSERT_TRUE(handle);
+  std::atomic<bool> written = false;
+  bool waiting_after_x = false;
   std::thread user([&] {
-    std::this_thread::sleep_for(200ms);
     keyboard.press('x');
-    std::this_thread::sleep_for(200ms);
+    const bool x_taken = eventually([&] { return keyboard.keys_taken == 1; }, 10s);
+    waiting_after_x = x_taken && !written;
     keyboard.press('\x1b');
   });
   const Clock::time_point start = Clock::now();
   files.write(*handle, bytes_of(big_text(1 << 20)));
+  written = true;
   const double took = seconds_since(start);
   user.join();
   files.close(*handle);
-  EXPECT_GE(took, 0.39) << "given up before the Esc";
-  EXPECT_LT(took, 5.0);
+  EXPECT_TRUE(waiting_after_x) << "the x ended the write";
+  EXPECT_LT(took, 30.0) << "the Esc did not end the write";
   EXPECT_EQ(keyboard.taken, "x\x1b");
 }
 
@@ -454,28 +505,20 @@ TEST_F(DeviceFileServiceTest, NulTakesEverythingAndLeavesNoFile) {
   for (const std::string name : {"NUL", "nul", "Nul:", "NUL  "}) {
     SCOPED_TRACE(name);
     print(name, "discarded");
-    const auto opened = files_.open(name);
+    const auto opened = files_->open(name);
     ASSERT_TRUE(opened);
-    files_.close(*opened);
+    files_->close(*opened);
   }
   EXPECT_TRUE(folder().empty());
 }
 
-bool has_printer_port() {
-  for (int port = 0; port < 3; ++port) {
-    if (fs::exists("/dev/lp" + std::to_string(port))) return true;
-  }
-  return false;
-}
-
 TEST_F(DeviceFileServiceTest, APrinterWithNoPortAndNoSpoolerFailsAndMakesNoFile) {
-  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
   setenv("PATH", (root_ / "bin").c_str(), 1);  // an empty folder: no lp, no lpr
-  setenv("LPT2", "office-laser", 1);
+  DeviceFileService files(with_ports({.printer_queues = {"", "office-laser", ""}}));
   for (const std::string name : {"LPT1", "lpt1", "LpT2:", "LPT3", "PRN", "prn:", "LPT1  "}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(files_.create(name));
-    EXPECT_FALSE(files_.open(name));
+    EXPECT_FALSE(files.create(name));
+    EXPECT_FALSE(files.open(name));
   }
   EXPECT_TRUE(folder().empty());
 }
@@ -484,7 +527,6 @@ TEST_F(DeviceFileServiceTest, APrinterWithNoPortAndNoSpoolerFailsAndMakesNoFile)
 // the line ends as stored. Nothing reaches it before close, and nothing it says reaches
 // the viewer's terminal.
 TEST_F(DeviceFileServiceTest, PrinterNamesReachTheSpoolerAsOneUtf8JobAtClose) {
-  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
   spooler("lp",
           "echo \"request id is $#\"; echo noise >&2; cat > spooled.part; mv spooled.part spooled");
   const std::string text = "~07 Caf\x82 \x01\r\n\xC9\xCD\xBB ~#1~~$ \xB0\xDB\r\n";
@@ -500,13 +542,13 @@ TEST_F(DeviceFileServiceTest, PrinterNamesReachTheSpoolerAsOneUtf8JobAtClose) {
        {"LPT1", "lpt1:", "LpT2", "LPT3:", "PRN", "pRn:", "LPT1 ", "prn: "}) {
     SCOPED_TRACE(name);
     fs::remove("spooled");
-    const auto handle = files_.create(name);
+    const auto handle = files_->create(name);
     ASSERT_TRUE(handle);
-    files_.write(*handle, bytes_of(text.substr(0, 9)));
-    files_.write(*handle, bytes_of(text.substr(9)));
+    files_->write(*handle, bytes_of(text.substr(0, 9)));
+    files_->write(*handle, bytes_of(text.substr(9)));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(fs::exists("spooled")) << "spooled before close";
-    files_.close(*handle);
+    files_->close(*handle);
     ASSERT_TRUE(eventually([] { return fs::exists("spooled"); }, kSpoolerLimit));
     EXPECT_EQ(read_file("spooled"), expected);
   }
@@ -518,13 +560,12 @@ TEST_F(DeviceFileServiceTest, PrinterNamesReachTheSpoolerAsOneUtf8JobAtClose) {
 }
 
 // What a printer name makes of the spooler's command line: lp, else lpr; the queue from
-// the variable of the same name; the job titled with the program's name. The name goes
+// the option for that printer; the job titled with the program's name. The name goes
 // to the spooler as one argument, never through a shell.
 TEST_F(DeviceFileServiceTest, APrinterNamesItsQueueAndTitlesTheJob) {
-  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
   struct Case {
     const char* programs;  // stand-ins present: "lp", "lpr" or both
-    const char* variable;  // set to `queue`, or none
+    const char* variable;  // the printer given `queue`, or none
     const char* queue;
     const char* name;
     const char* arguments;  // what the spooler got, one argument a line
@@ -540,12 +581,12 @@ TEST_F(DeviceFileServiceTest, APrinterNamesItsQueueAndTitlesTheJob) {
       {"lpr", nullptr, "", "PRN", "lpr\n-T\npurchase\n"},
       {"lp lpr", nullptr, "", "LPT1", "lp\n-t\npurchase\n"},
   };
-  DeviceFileService files({.job_title = "purchase"});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.programs) + " " + (c.variable ? c.variable : "-") + "=" + c.queue +
                  " " + c.name);
-    for (const char* name : {"LPT1", "LPT2", "LPT3"}) unsetenv(name);
-    if (c.variable) setenv(c.variable, c.queue, 1);
+    std::array<std::string, 3> queues;
+    if (c.variable) queues.at(static_cast<std::size_t>(c.variable[3] - '1')) = c.queue;
+    DeviceFileService files(with_ports({.job_title = "purchase", .printer_queues = queues}));
     for (const auto& entry : fs::directory_iterator(root_ / "bin")) fs::remove(entry.path());
     fs::remove("arguments");
     std::istringstream programs(c.programs);
@@ -568,7 +609,6 @@ TEST_F(DeviceFileServiceTest, APrinterNamesItsQueueAndTitlesTheJob) {
 // of its own (so it has no controlling terminal), reads the job from a pipe and writes to
 // /dev/null, and holds no other descriptor of ours.
 TEST_F(DeviceFileServiceTest, TheSpoolerHasThePipeAndNothingOfTheTerminal) {
-  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
   spooler("lp", "exec sleep 30");
   print("LPT1", "text");
   const pid_t pid = spooler_pid();
@@ -615,12 +655,76 @@ TEST_F(DeviceFileServiceTest, NamesLikePrintersAreFiles) {
   for (const std::string& name : names) EXPECT_EQ(read_file(name), name);
 }
 
+// Each printer's port, where it opens: lp0 for LPT1 (and PRN), lp1 for LPT2, lp2 for LPT3.
+TEST_F(DeviceFileServiceTest, EachPrinterWritesToItsOwnPort) {
+  setenv("PATH", (root_ / "bin").c_str(), 1);  // no spooler to fall back on
+  std::array<int, 3> ports{};
+  for (std::size_t n = 0; n < ports.size(); ++n) {
+    const fs::path port = root_ / "ports" / ("lp" + std::to_string(n));
+    ASSERT_EQ(mkfifo(port.c_str(), 0666), 0);
+    ports[n] = ::open(port.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(ports[n], 0);
+  }
+  const struct {
+    std::string name;
+    std::size_t port;
+  } cases[] = {{"LPT1", 0}, {"PRN", 0}, {"LPT2", 1}, {"lpt3:", 2}, {"LPT1\xff", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    print(c.name, "to " + c.name);
+    for (std::size_t n = 0; n < ports.size(); ++n) {
+      std::string got(64, '\0');
+      const ssize_t length = ::read(ports[n], got.data(), got.size());
+      got.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+      EXPECT_EQ(got, n == c.port ? "to " + c.name : "") << "lp" << n;
+    }
+  }
+  for (const int fd : ports) ::close(fd);
+  EXPECT_TRUE(folder().empty());
+}
+
+// The field holds code page 437; a file's name is what the user saw there, in the locale's
+// encoding, so a glyph such as the triangle 0x1E never becomes a control byte of a path.
+TEST_F(DeviceFileServiceTest, AFileNameIsTheFieldsGlyphsInTheLocalesEncoding) {
+  using devices::NameEncoding;
+  const struct {
+    std::string field;
+    NameEncoding encoding;
+    std::string file;
+  } cases[] = {
+      {"ab\x1e"
+       "c",
+       NameEncoding::kUtf8, "ab\u25b2c"},
+      {"\x1c\x1d\x1e\x1f\x7f", NameEncoding::kUtf8, "\u221f\u2194\u25b2\u25bc\u2302"},
+      {"caf\x82\r\n\x01", NameEncoding::kUtf8, "caf\u00e9\u266a\u25d9\u263a"},
+      {"ab\x1e"
+       "c",
+       NameEncoding::kAscii, "ab^c"},
+      {"caf\x82\x1b\xff\xff", NameEncoding::kAscii, "cafe<"},  // 0xFF shows as a blank
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    DeviceFileService files(with_ports({.names = c.encoding}));
+    const auto created = files.create(c.field);
+    ASSERT_TRUE(created);
+    files.write(*created, bytes_of("first text"));
+    files.close(*created);
+    const auto opened = files.open(c.field);  // the same file again
+    ASSERT_TRUE(opened);
+    files.write(*opened, bytes_of("FIRST"));
+    files.close(*opened);
+    EXPECT_EQ(folder(), std::set<std::string>{c.file});
+    EXPECT_EQ(read_file(c.file), "FIRST text");
+    fs::remove(c.file);
+  }
+}
+
 TEST_F(DeviceFileServiceTest, TrailingBlanksAreNotPartOfAFileName) {
   print("notes  ", "first text");
-  const auto handle = files_.open("notes ");
+  const auto handle = files_->open("notes ");
   ASSERT_TRUE(handle);
-  files_.write(*handle, bytes_of("FIRST"));
-  files_.close(*handle);
+  files_->write(*handle, bytes_of("FIRST"));
+  files_->close(*handle);
   EXPECT_EQ(folder(), std::set<std::string>{"notes"});
   EXPECT_EQ(read_file("notes"), "FIRST text");
 }
@@ -628,15 +732,14 @@ TEST_F(DeviceFileServiceTest, TrailingBlanksAreNotPartOfAFileName) {
 // The spooler takes its time and the viewer does not wait: the text waits in the pipe
 // and behind it, and the spooler, left to run, gets all of it and is reaped.
 TEST_F(DeviceFileServiceTest, ASlowSpoolerGetsTheWholeJobAndIsReaped) {
-  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
-  spooler("lp", "sleep 2; cat > spooled.part; mv spooled.part spooled");
+  spooler("lp", "read go < ../gate; cat > spooled.part; mv spooled.part spooled");
   const std::string text = big_text(1 << 20);  // more than a pipe holds
   const Clock::time_point start = Clock::now();
   print("LPT1", text);
   EXPECT_LT(seconds_since(start), 1.0);
   const pid_t pid = spooler_pid();
+  open_gate();  // only now does the spooler read a byte
   ASSERT_TRUE(eventually([] { return fs::exists("spooled"); }, kSpoolerLimit));
-  EXPECT_GT(seconds_since(start), 2.0);
   EXPECT_TRUE(read_file("spooled") == text);
   EXPECT_TRUE(eventually([&] { return reaped(pid); }, kSpoolerLimit)) << "a zombie is left";
 }
@@ -644,13 +747,12 @@ TEST_F(DeviceFileServiceTest, ASlowSpoolerGetsTheWholeJobAndIsReaped) {
 // The program may end right after a print, before the spooler has read a byte: the job
 // is the spooler's by then, all of it.
 TEST_F(DeviceFileServiceTest, AJobOutlivesTheProgramThatPrintedIt) {
-  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
-  spooler("lp", "sleep 1; cat > spooled.part; mv spooled.part spooled");
+  spooler("lp", "read go < ../gate; cat > spooled.part; mv spooled.part spooled");
   const std::string text = big_text(512 << 10);  // far more than a pipe holds at first
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    DeviceFileService files;
+    DeviceFileService files(with_ports({}));
     const auto handle = files.create("LPT1");
     if (!handle) _exit(2);
     files.write(*handle, bytes_of(text));
@@ -660,6 +762,7 @@ TEST_F(DeviceFileServiceTest, AJobOutlivesTheProgramThatPrintedIt) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  open_gate();  // the program is gone before the spooler reads
   ASSERT_TRUE(eventually([] { return fs::exists("spooled"); }, kSpoolerLimit));
   const std::string spooled = read_file("spooled");
   EXPECT_EQ(spooled.size(), text.size());
@@ -668,7 +771,6 @@ TEST_F(DeviceFileServiceTest, AJobOutlivesTheProgramThatPrintedIt) {
 
 // A spooler that neither reads nor ends is never killed; once it goes, it is reaped.
 TEST_F(DeviceFileServiceTest, ASpoolerThatHangsIsLeftToItselfAndReapedWhenItEnds) {
-  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
   spooler("lp", "exec sleep 60");
   const std::string text = big_text(2 << 20);  // more than any pipe holds for a normal user
   const Clock::time_point start = Clock::now();
@@ -682,7 +784,6 @@ TEST_F(DeviceFileServiceTest, ASpoolerThatHangsIsLeftToItselfAndReapedWhenItEnds
 }
 
 TEST_F(DeviceFileServiceTest, ASpoolerThatExitsWithoutReadingDoesNotEndTheProgram) {
-  if (has_printer_port()) GTEST_SKIP() << "this machine has a printer port";
   spooler("lp", "exit 1");
   print("LPT1", big_text(1 << 20));
   const pid_t pid = spooler_pid();
@@ -723,16 +824,16 @@ TEST_F(DeviceFileServiceTest, ClosingATerminalAsksForARepaint) {
 }
 
 TEST_F(DeviceFileServiceTest, HandlesOpenTogetherWriteToTheirOwnTargets) {
-  const auto a = files_.create("a");
-  const auto b = files_.create("b");
+  const auto a = files_->create("a");
+  const auto b = files_->create("b");
   ASSERT_TRUE(a && b);
   EXPECT_NE(*a, *b);
-  files_.write(*a, bytes_of("1"));
-  files_.write(*b, bytes_of("2"));
-  files_.write(*a, bytes_of("3"));
-  files_.close(*a);
-  files_.write(*a, bytes_of("after close"));
-  files_.close(*b);
+  files_->write(*a, bytes_of("1"));
+  files_->write(*b, bytes_of("2"));
+  files_->write(*a, bytes_of("3"));
+  files_->close(*a);
+  files_->write(*a, bytes_of("after close"));
+  files_->close(*b);
   EXPECT_EQ(read_file("a"), "13");
   EXPECT_EQ(read_file("b"), "2");
 }

@@ -1,5 +1,5 @@
-// Print through the real file service to names that cannot take the text: the viewer
-// redraws as it was and goes on.
+// Print through the real file service: names that cannot take the text end in the view as
+// it was with the viewer going on, and a name typed with glyphs names its file with them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,7 +43,7 @@ TEST_F(PrintFailures, EndInTheRedrawnViewWithTheProgramStillRunning) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     testing_support::ScriptConsole console;
-    devices::DeviceFileService files;
+    devices::DeviceFileService files({.port_directory = dir_ / "no-ports"});
     viewer::State state(image, console, files);
     state.view = {40, 20};
     std::vector<testing_support::Engine::Snapshot> shots;
@@ -64,6 +64,23 @@ TEST_F(PrintFailures, EndInTheRedrawnViewWithTheProgramStillRunning) {
   // Nothing of the text ended up in a file here, and no printer name became a file.
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename(), "a-folder");
+}
+
+// A glyph in the field is the character the user saw: ab, the triangle 0x1E, c names the file
+// "ab▲c" in a UTF-8 locale, never one whose name holds the control byte 0x1E.
+TEST_F(PrintFailures, AGlyphTypedIntoTheNameIsThatCharacterInTheFileName) {
+  const auto image_bytes = programs::purchase_image();
+  const document::Image image(image_bytes);
+  testing_support::ScriptConsole console;
+  devices::DeviceFileService files({.names = devices::NameEncoding::kUtf8});
+  viewer::State state(image, console, files);
+  console.push({keys::typed('t'), keys::typed('a'), keys::typed('b'), console::typed_key('\x1e'),
+                keys::typed('c'), keys::kEnter, keys::kEsc});
+  viewer::run(state);
+  EXPECT_FALSE(fs::exists(dir_ / "ab\x1e"
+                                 "c"));
+  ASSERT_TRUE(fs::exists(dir_ / "ab\u25b2c"));
+  EXPECT_EQ(fs::file_size(dir_ / "ab\u25b2c"), image.text_length());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "devices/device_file_service.h"
 #include "document/image.h"
 #include "programs/images.h"
+#include "programs/support/environment.h"
 
 extern char** environ;
 
@@ -162,11 +163,6 @@ constexpr const char* kQueues[] = {"TXT", "office-laser"};
 class PrintSpoolerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int port = 0; port < 3; ++port) {
-      if (fs::exists("/dev/lp" + std::to_string(port))) {
-        GTEST_SKIP() << "this machine has a printer port, which LPT1 would print on";
-      }
-    }
     const auto cupsd = find_tool("cupsd");
     lpstat_ = find_tool("lpstat");
     ASSERT_TRUE(cupsd) << "cupsd not found" << kInstallHint;
@@ -186,7 +182,9 @@ class PrintSpoolerTest : public ::testing::Test {
     // Filters run as the spooler's own user, who must reach the filter folder.
     fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
-    for (const char* dir : {"spool", "cache", "state", "log", "tmp", "bin", "bin/filter", "ppd"}) {
+    // "ports": the printer ports, none, so LPT1 goes to the spooler on any machine.
+    for (const char* dir :
+         {"spool", "cache", "state", "log", "tmp", "bin", "bin/filter", "ppd", "ports"}) {
       fs::create_directory(root_ / dir);
     }
     // The scheduler's programs, with the text filter as the only filter.
@@ -332,7 +330,7 @@ void print_form(devices::DeviceFileService& files, const std::string& name) {
 }
 
 TEST_F(PrintSpoolerTest, TheOrderFormPrintsAsItsCharactersOnATextQueue) {
-  devices::DeviceFileService files({.job_title = "purchase"});
+  devices::DeviceFileService files({.job_title = "purchase", .port_directory = root_ / "ports"});
   print_form(files, "LPT1");
   const std::string printed = printed_on("TXT");
 
@@ -347,9 +345,11 @@ TEST_F(PrintSpoolerTest, TheOrderFormPrintsAsItsCharactersOnATextQueue) {
       << read_file(root_ / "log/page_log");
 }
 
+// The variable as the program reads it, at start, and hands to the service.
 TEST_F(PrintSpoolerTest, Lpt2PrintsOnTheQueueItsVariableNames) {
   setenv("LPT2", "office-laser", 1);
-  devices::DeviceFileService files;
+  devices::DeviceFileService files({.printer_queues = programs::read_environment().printer_queues,
+                                    .port_directory = root_ / "ports"});
   print_form(files, "lpt2 ");
   EXPECT_TRUE(characters(printed_on("office-laser")) ==
               characters(source_with_crlf("purchase.txt")));

@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "devices/device_file_service.h"
 #include "document/image.h"
 #include "programs/support/command_line.h"
+#include "programs/support/environment.h"
 #include "terminal/terminal_console.h"
 #include "viewer/command_loop.h"
 #include "viewer/state.h"
@@ -86,14 +88,18 @@ int run_program(int argc, const char* const* argv, const ViewerProgram& program)
     std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
     return 1;
   }
-  const terminal::TerminalModes modes = terminal::terminal_modes_from_environment();
+  const ProcessEnvironment environment = read_environment();
+  terminal::TerminalModes modes;
+  modes.glyphs = terminal::glyph_mode_for(environment.character_set);
+  const std::optional<std::string>& term = environment.terminal.term;
+  modes.capabilities = terminal::capabilities_for(
+      term ? terminal::read_description(*term) : std::nullopt, environment.terminal);
   if (!modes.capabilities.cursor_addressing) {
     // Refused before raw mode or any byte: the terminal is left exactly as it was.
-    const char* const term = std::getenv("TERM");
     std::fprintf(
         stderr,
         "%s: the terminal (TERM=%s) cannot move its cursor; a full-screen terminal is needed\n",
-        name.c_str(), term != nullptr && *term != '\0' ? printable(term).c_str() : "unset");
+        name.c_str(), term ? printable(*term).c_str() : "unset");
     return 1;
   }
   try {
@@ -107,6 +113,9 @@ int run_program(int argc, const char* const* argv, const ViewerProgram& program)
         .shown_on_terminal =
             modes.glyphs == terminal::GlyphMode::kAscii ? console::to_ascii : console::to_utf8,
         .cancel = &escape,
+        .printer_queues = environment.printer_queues,
+        .names = modes.glyphs == terminal::GlyphMode::kAscii ? devices::NameEncoding::kAscii
+                                                             : devices::NameEncoding::kUtf8,
     });
     viewer::State state(document, terminal, files);
     try {
