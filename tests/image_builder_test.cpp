@@ -87,7 +87,6 @@ TEST(ImageBuilder, CheckImageNamesEachBrokenInvariant) {
       {2, 4, ImageInvariant::kSize},                  // entry count, too many
       {2, 1, ImageInvariant::kEntryCount},            // no line at all
       {3, 0x80, ImageInvariant::kEntryCount},         // negative when read signed
-      {3, 0x7F, ImageInvariant::kLimits},             // a table past the 16-bit positions
       {4, 3, ImageInvariant::kTablePosition},         //
       {14, 1, ImageInvariant::kFirstEntry},           //
       {18, 7, ImageInvariant::kEndSentinel},          //
@@ -110,6 +109,11 @@ TEST(ImageBuilder, CheckImageNamesEachBrokenInvariant) {
     }
   }
   EXPECT_EQ(document::broken_invariant(std::span(good).first(5)), ImageInvariant::kHeader);
+  // A text length of 65535 leaves no room for the table in the 16-bit positions.
+  auto full = good;
+  full[0] = 0xFF;
+  full[1] = 0xFF;
+  EXPECT_EQ(document::broken_invariant(full), ImageInvariant::kLimits);
 }
 
 }  // namespace
