@@ -1,5 +1,6 @@
-// Fuzz target of the key decoder: bytes in reads of any size at any times; every key it gives
-// is one a PC keyboard makes, its deadline is sane, and nothing stays undecided.
+// Fuzz target of the key decoder: bytes in reads of any size at any times give only PC keys.
+// Every key is one a PC keyboard makes, its deadline is sane, nothing stays undecided, and a
+// control string of any text gives no key.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -47,6 +48,29 @@ std::size_t take_all(KeyDecoder& d, Millis now) {
   return n;
 }
 
+// A string made of the input's bytes: whatever its text, it gives no key, it ends at its
+// BEL or ST, and a DCS > | reply short enough to be kept is the terminal's version.
+void check_string(const std::uint8_t* data, std::size_t size) {
+  static constexpr char kIntroducers[] = {']', 'P', 'X', '^', '_'};
+  if (size == 0) return;
+  std::string body;
+  for (std::size_t i = 1; i < size; ++i)
+    if (data[i] != 0x07 && data[i] != 0x1b) body += static_cast<char>(data[i]);
+  const char introducer = kIntroducers[data[0] % 5];
+  const bool st = (data[0] & 0x80) != 0;
+  const std::string s = std::string("\x1b") + introducer + body + (st ? "\x1b\\" : "\x07") + "z";
+  KeyDecoder d;
+  d.feed({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}, Millis{0});
+  const auto key = d.next(Millis{0});
+  fuzz::check(key == console::typed_key('z'), "a string gave a key or ate the one after it");
+  fuzz::check(!d.next(Millis{0}).has_value() && !d.deadline(), "a string left bytes behind");
+  const bool version = introducer == 'P' && body.starts_with(">|") &&
+                       body.size() <= terminal::KeyTokenizer::kMaxString;
+  fuzz::check(
+      d.reports().terminal_version == (version ? std::optional(body.substr(2)) : std::nullopt),
+      "the terminal's version is not the DCS > | text");
+}
+
 }  // namespace
 
 // Input: reads, each a control byte (low nibble: length - 1, high: the gap before it) and
@@ -83,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto next = d.next(now + Millis(1));
   fuzz::check(next == console::typed_key('z'), "the key after the input is not itself");
   fuzz::check(!d.next(now + Millis(1)).has_value(), "a key from nothing");
+  check_string(data, size);
   return 0;
 }
