@@ -224,7 +224,8 @@ TEST_P(ProgramCommandLine, HelpAndVersionOffATerminal) {
   const int null = open("/dev/null", O_RDONLY);
   const Outcome help = run_program(GetParam(), {"--help"}, null);
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: " + name() + " [--help | --version]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: " + name() + " [--color=WHEN] [--help | --version]\n"))
+      << help.out;
   const std::vector<std::string> words = {"Esc",
                                           "F1 ... F10",
                                           "TERM",
@@ -244,7 +245,7 @@ TEST_P(ProgramCommandLine, HelpAndVersionOffATerminal) {
 }
 
 TEST_P(ProgramCommandLine, AnythingElseIsOneUsageLineWithStatus2) {
-  const std::string usage = " (usage: " + name() + " [--help | --version])\n";
+  const std::string usage = " (usage: " + name() + " [--color=WHEN] [--help | --version])\n";
   const std::pair<const char*, std::string> cases[] = {
       {"--bogus", "unknown option '--bogus'"},
       {"notes.txt", "unexpected argument 'notes.txt'"},
@@ -271,8 +272,8 @@ TEST_P(ProgramCommandLine, AWrongArgumentOnATerminalLeavesTheTerminalAlone) {
   tcgetattr(slave, &before);
   const Outcome run = run_program(GetParam(), {"--colour"}, slave, slave);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            name() + ": unknown option '--colour' (usage: " + name() + " [--help | --version])\n");
+  EXPECT_EQ(run.err, name() + ": unknown option '--colour' (usage: " + name() +
+                         " [--color=WHEN] [--help | --version])\n");
   termios after{};
   tcgetattr(slave, &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);

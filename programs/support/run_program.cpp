@@ -9,16 +9,19 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/command_line.h"
 #include "devices/device_file_service.h"
 #include "document/image.h"
-#include "programs/support/command_line.h"
 #include "programs/support/environment.h"
+#include "programs/support/piped_output.h"
 #include "terminal/terminal_console.h"
 #include "viewer/command_loop.h"
 #include "viewer/state.h"
 
 namespace programs {
+using namespace cli;  // the command-line conventions every program follows
 namespace {
 
 // Esc on the terminal gives up a print that stalls; the console keeps the other keys.
@@ -36,7 +39,11 @@ class TerminalEscape : public devices::WriteCancel {
 std::string viewer_help(std::string_view document, std::string_view manual) {
   std::string help = "Shows " + std::string(document) + R"( built into this program. It draws an
 80 x 25 colour text screen on the terminal of standard input and output, which
-must be at least 80 x 24.
+must be at least 80 x 24. After Esc the document stays on the terminal.
+
+Written to a pipe or a file, it writes the document instead as a reader sees
+it: one line per document line, without markup, in the locale's characters,
+and with ANSI colours (for less -R) when --color=always is given.
 
 Keys:
   Up, Down      scroll one line
@@ -64,6 +71,8 @@ Environment:
                 port device /dev/lp0 ... /dev/lp2, else the default destination
 
 Options:
+  --color=WHEN  colours in the written document: always, never or auto (the
+                default; colours only on a terminal, so none in a pipe)
   --help        show this help and exit
   --version     show the version and exit
 )";
@@ -71,26 +80,71 @@ Options:
   return help;
 }
 
+// "--color=WHEN" as the option and its value, which the command line's rules take as two
+// arguments; nothing is split after "--".
+std::vector<const char*> split_long_values(std::span<const char* const> arguments,
+                                           std::vector<std::string>& storage) {
+  constexpr std::string_view kColour = "--color=";
+  storage.reserve(arguments.size());
+  std::vector<const char*> split;
+  bool options_ended = false;
+  for (const char* argument : arguments) {
+    const std::string_view arg = argument;
+    options_ended = options_ended || arg == "--";
+    if (!options_ended && arg.starts_with(kColour)) {
+      split.push_back("--color");
+      storage.emplace_back(arg.substr(kColour.size()));
+      split.push_back(storage.back().c_str());
+    } else {
+      split.push_back(argument);
+    }
+  }
+  return split;
+}
+
 }  // namespace
 
 int run_program(int argc, const char* const* argv, const ViewerProgram& program) {
   const std::string name = printable(program_invocation_short_name);
   const std::string help = viewer_help(program.document, program.manual);
-  const ProgramText text{name, "[--help | --version]", help};
-  const CommandLine line =
-      parse_command_line(std::span(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0));
+  const ProgramText text{name, "[--color=WHEN] [--help | --version]", help};
+  std::vector<std::string> values;
+  const std::vector<const char*> arguments = split_long_values(
+      std::span(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0), values);
+  const OptionRule options[] = {{.name = "--color", .takes_value = true}};
+  const CommandLine line = parse_command_line(arguments, options);
   if (const int status = answer_command_line(line, text, stdout, stderr); status >= 0)
     return status;
   if (!line.operands.empty())
     return usage_error(text, "unexpected argument '" + printable(line.operands.front()) + "'",
                        stderr);
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
-    return 1;
+  std::optional<ColourWhen> colour = ColourWhen::kAuto;
+  if (const auto given = line.values.find("--color"); given != line.values.end()) {
+    colour = colour_when(given->second);
+    if (!colour)
+      return usage_error(
+          text, "--color takes always, never or auto, not '" + printable(given->second) + "'",
+          stderr);
   }
   const ProcessEnvironment environment = read_environment();
   terminal::TerminalModes modes;
   modes.glyphs = terminal::glyph_mode_for(environment.character_set);
+  if (isatty(STDOUT_FILENO) == 0) {
+    // A pipe or a file: the document as text, as pagers and man do; colours only when asked
+    // for, since auto means colours on a terminal.
+    try {
+      return write_document(STDOUT_FILENO, document::Image(program.image),
+                            modes.glyphs == terminal::GlyphMode::kUtf8,
+                            colour == ColourWhen::kAlways, name, stderr);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+      return 1;
+    }
+  }
+  if (isatty(STDIN_FILENO) == 0) {
+    std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
+    return 1;
+  }
   const std::optional<std::string>& term = environment.terminal.term;
   modes.capabilities = terminal::capabilities_for(
       term ? terminal::read_description(*term) : std::nullopt, environment.terminal);
