@@ -7,6 +7,7 @@
 
 #include "console/cp437.h"
 #include "document/document_builder.h"
+#include "document/image.h"
 #include "document/image_builder.h"
 #include "fuzz/fuzz_check.h"
 
@@ -22,8 +23,9 @@ void check_sound_image(std::span<const std::uint8_t> image, const char* from) {
 }  // namespace
 
 // Input: a selector byte, then the text. Even: a UTF-8 document through the author's
-// builder; odd: code page 437 CR LF text straight to the image builder; both: the bytes
-// as an image for check_image.
+// builder; odd: code page 437 CR LF text straight to the image builder, in the wide layout
+// when the selector's second bit is set, so small inputs reach it too; both: the bytes as an
+// image for check_image.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::span<const std::uint8_t> text(data + 1, size - 1);
@@ -44,7 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } else {
     try {
-      check_sound_image(document::build_image(text), "build_image");
+      if (data[0] & 2) {
+        const auto wide = document::build_image_as(text, document::Layout::kWide);
+        fuzz::check(document::Image(wide).layout() == document::Layout::kWide,
+                    "build_image_as gave another layout");
+        check_sound_image(wide, "build_image_as");
+      } else {
+        check_sound_image(document::build_image(text), "build_image");
+      }
     } catch (const document::BuildError& e) {
       fuzz::check(e.line() >= 1 && e.column() >= 1, "a build error without its place");
       fuzz::check(std::string_view(e.what()).size() > 0, "a build error that says nothing");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/image.h"
+#include "document/image_builder.h"
 #include "kit/appended_image.h"
 #include "programs/images.h"
 #include "terminal/key_tables.h"
@@ -100,6 +101,14 @@ int main(int argc, char** argv) {
     write(out / "appended_image", doc + "-text", slurp(source / "documents" / (doc + ".txt")));
     const auto program = kit::append_image({}, image);
     write(out / "appended_image", doc + "-appended", Bytes(program.begin(), program.end()));
+    // The same text in the wide layout, as an image and as a built program.
+    const auto wide =
+        document::build_image_as(document::Image(image).text(), document::Layout::kWide);
+    write(out / "image_builder", doc + "-wide-image",
+          Bytes(1, '\3') + Bytes(wide.begin(), wide.end()));
+    const auto wide_program = kit::append_image({}, wide);
+    write(out / "appended_image", doc + "-wide-appended",
+          Bytes(wide_program.begin(), wide_program.end()));
   }
 
   // Sessions: the first 3000 bytes of each document (its lines with LF), then keys of the
