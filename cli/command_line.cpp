@@ -1,40 +1,21 @@
 // The shared command-line parser and the help, version and usage-error answers.
-#include "programs/support/command_line.h"
+#include "cli/command_line.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "console/utf8.h"
 #include "generated/version.h"
 
-namespace programs {
+namespace cli {
 namespace {
 
 // Length of the UTF-8 sequence at s[i] when it is well formed and encodes a character that a
 // terminal shows (not a C1 control), else 0.
 std::size_t printable_sequence(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned lead = byte(i);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  if (overlong || surrogate || code > 0x10FFFF || code < 0xA0) return 0;
-  return length;
+  const auto c = console::decode_utf8(s.substr(i));
+  return c.status == console::Utf8Char::Status::kOk && c.code >= 0xA0 ? c.length : 0;
 }
 
 std::string quoted(std::string_view argument) { return "'" + printable(argument) + "'"; }
@@ -163,4 +144,4 @@ int answer_command_line(const CommandLine& line, const ProgramText& text, std::F
   return 0;
 }
 
-}  // namespace programs
+}  // namespace cli

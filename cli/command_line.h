@@ -1,4 +1,4 @@
-// The command-line conventions every program of the project follows: `--help` and `--version`
+// The command-line conventions every program follows: `--help` and `--version`
 // on standard output with status 0, `--` to end the options, and any other mistake as one
 // usage line on standard error with status 2.
 #pragma once
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace programs {
+namespace cli {
 
 inline constexpr int kUsageStatus = 2;  // a command line the program cannot take
 
@@ -57,4 +57,4 @@ int usage_error(const ProgramText& text, std::string_view problem, std::FILE* er
 int answer_command_line(const CommandLine& line, const ProgramText& text, std::FILE* out,
                         std::FILE* err);
 
-}  // namespace programs
+}  // namespace cli

@@ -1,45 +1,64 @@
 // The document builder: UTF-8 lines to code page 437, each finding placed, then the image.
 #include "document/document_builder.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "console/utf8.h"
+#include "document/character_names.h"
 #include "document/image_builder.h"
 #include "document/markup_scanner.h"
 
 namespace document {
 namespace {
 
-// Decodes one UTF-8 sequence at s[i]; advances i. Nothing on a malformed sequence.
+// Decodes one UTF-8 character at s[i] through the one decoder; advances i. Nothing on a
+// malformed sequence, or one the line's end cuts.
 std::optional<char32_t> decode(std::string_view s, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  int extra = 0;
-  char32_t c = 0;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    return std::nullopt;
+  const auto c = console::decode_utf8(s.substr(i));
+  if (c.status != console::Utf8Char::Status::kOk) return std::nullopt;
+  i += c.length;
+  return c.code;
+}
+
+// The line brought to NFC, as an editor shows it: a letter and a combining accent become the
+// one precomposed letter. A run of malformed UTF-8 stays as it is, for its error to name.
+std::string composed(std::string_view line) {
+  std::string out;
+  std::size_t valid_from = 0;
+  const auto flush = [&](std::size_t to) {
+    const auto run = line.substr(valid_from, to - valid_from);
+    utf8proc_uint8_t* nfc = nullptr;
+    const auto n =
+        run.empty()
+            ? 0
+            : utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(run.data()),
+                           static_cast<utf8proc_ssize_t>(run.size()), &nfc,
+                           static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (n >= 0 && nfc != nullptr) {
+      out.append(reinterpret_cast<const char*>(nfc), static_cast<std::size_t>(n));
+    } else {
+      out.append(run);
+    }
+    std::free(nfc);
+  };
+  for (std::size_t i = 0; i < line.size();) {
+    const auto c = console::decode_utf8(line.substr(i));
+    if (c.status == console::Utf8Char::Status::kOk) {
+      i += c.length;
+      continue;
+    }
+    const std::size_t bad = c.status == console::Utf8Char::Status::kInvalid ? c.length : 1;
+    flush(i);
+    out.append(line.substr(i, bad));
+    i += bad;
+    valid_from = i;
   }
-  if (i + extra >= s.size()) return std::nullopt;
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = c << 6 | (b & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  i += 1 + extra;
-  return c;
+  flush(line.size());
+  return out;
 }
 
 std::string hex(unsigned value, int digits) {
@@ -57,13 +76,23 @@ bool showable(char32_t c) {
   return true;
 }
 
-// "U+20AC '€'", or "U+0009 (a tab)" for what a terminal would not show as itself.
+// "U+20AC EURO SIGN '€'", "U+03BB 'λ'", or "U+0001 (a control character)" for what a terminal
+// would not show as itself.
 std::string name_character(char32_t c, std::string_view as_written) {
   std::string name = "U+" + hex(static_cast<unsigned>(c), 4);
-  if (c == '\t') return name + " (a tab)";
   if (c == 0xFEFF) return name + " (a byte order mark)";
-  if (!showable(c)) return name + " (a control character)";
+  const auto known = character_name(c);
+  if (!known.empty()) name += " " + std::string(known);
+  if (!showable(c)) return known.empty() ? name + " (a control character)" : name;
   return name + " '" + std::string(as_written) + "'";
+}
+
+// What to write instead of a character code page 437 lacks, when anything looks like it.
+std::string instead(char32_t c) {
+  if (!showable(c) && !character_name(c).empty()) return "; it shows nothing: delete it";
+  const std::string like = look_alike(c);
+  if (like.empty() || !showable(c)) return {};
+  return "; write \"" + like + "\" instead";
 }
 
 // A label or marker byte in a message: the character when it is plain ASCII, else its value.
@@ -72,11 +101,17 @@ std::string name_byte(std::uint8_t b) {
   return "byte 0x" + hex(b, 2);
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kTabStop = 8;
+
 class Builder {
  public:
   Builder(const CharMapper& to_cp437, Layouts layouts) : to_cp437_(to_cp437), layouts_(layouts) {}
 
   BuiltDocument run(std::string_view utf8) {
+    // A byte order mark is no character of the text: editors hide it, so columns count
+    // without it.
+    if (utf8.starts_with(kByteOrderMark)) utf8.remove_prefix(kByteOrderMark.size());
     if (utf8.empty()) {
       error(1, 1, "the document is empty; an image holds one line at least");
       return finish();
@@ -109,9 +144,12 @@ class Builder {
     result_.findings.push_back({Severity::kWarning, line, column, std::move(message)});
   }
 
-  // One line as written, without its line end: each character becomes one byte, so a byte's
-  // offset in the line is its column less one. Gives the line's number of characters.
-  int convert_line(int line, std::string_view content) {
+  // One line as written, without its line end, in NFC: each character becomes one byte and a
+  // tab the blanks up to its stop, so a byte's offset in the line is its column less one, as
+  // an editor counts columns. Gives the line's number of columns.
+  int convert_line(int line, std::string_view written) {
+    const std::string normalised = composed(written);
+    const std::string_view content = normalised;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(content.size());
     for (std::size_t i = 0; i < content.size();) {
@@ -121,11 +159,18 @@ class Builder {
       if (content[i] == '\r') {
         error(line, column, "a CR that ends no line; lines end in LF or CR LF");
         ++i;
+      } else if (content[i] == '\t') {
+        // As an editor shows it: blanks up to the next multiple of 8 columns.
+        do bytes.push_back(' ');
+        while (bytes.size() % kTabStop != 0);
+        ++i;
+        continue;
       } else if (const auto c = decode(content, i)) {
         const auto as_written = content.substr(from, i - from);
         if (const auto mapped = to_cp437_(*c); !mapped) {
           error(line, column,
-                "character " + name_character(*c, as_written) + " is not in code page 437");
+                "character " + name_character(*c, as_written) + " is not in code page 437" +
+                    instead(*c));
         } else if (*mapped == '\r' || *mapped == '\n') {
           // Code page 437 draws these bytes as glyphs, but in the image they end lines.
           error(line, column,
@@ -195,6 +240,15 @@ class Builder {
   void colour_code(int line, int column, std::uint8_t attribute, int cells_before) {
     ++result_.figures.colour_codes;
     const std::string code = "'~" + hex(attribute, 2) + "'";
+    if (line == 1 && column == 1 && attribute != 0x07) {
+      // The viewer sets a colour code at the text's very start again before it clears the
+      // window, at start and on Home: the code colours the whole page, not only its text.
+      warning(line, column,
+              "the document starts with colour code " + code +
+                  ": the viewer clears its whole window in that colour at start and on Home, so "
+                  "every blank cell shows it; to colour only this text, begin the document with "
+                  "a line holding only '~07'");
+    }
     if (cells_before >= kVisibleCells) {
       warning(line, column,
               "colour code " + code + " lies past the " + std::to_string(kVisibleCells) +
@@ -227,7 +281,7 @@ class Builder {
     if (column > 1 && label >= '0' && label <= '9') {
       warning(line, column,
               marker + " is not at the line's start: its key shows the line moved sideways by " +
-                  std::to_string(column - 1) + " columns");
+                  std::to_string(column - 1) + (column == 2 ? " column" : " columns"));
     }
   }
 

@@ -2,6 +2,7 @@
 #include "kit/pagekit.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,96 +13,102 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "document/image.h"
 #include "kit/appended_image.h"
 #include "kit/check.h"
+#include "kit/document_file.h"
 #include "kit/program_file.h"
-#include "programs/support/command_line.h"
+#include "kit/starter.h"
+#include "publish/publish.h"
 
 namespace kit {
 namespace {
 
-constexpr std::string_view kHelp =
-    R"(Checks, shows and builds documents for the viewer: UTF-8 texts in its markup of
-colour codes, label markers and escaped tildes (see docs/authoring.md).
+std::string help_text(const std::string& guide) {
+  return R"(Writes, checks, shows, builds and exports documents for the viewer: UTF-8 texts
+in its markup of colour codes, label markers and escaped tildes.
 
 Verbs:
+  new FILE        write a starter document to FILE (never over an existing one):
+                  a menu and three sections that F1 to F3 reach
   check FILE...   report errors and warnings as FILE:LINE:COLUMN: on standard
-                  error and a summary of each file on standard output; status 1
-                  when any file has an error
+                  error, at most )" +
+         std::to_string(kShownFindings) + R"( per file, and a summary of each file on
+                  standard output; status 1 when any file has an error
   view FILE       show the document in the viewer now, with all its keys; a
                   document with errors is refused with the check's messages
   build FILE -o PROGRAM
                   write PROGRAM, one executable that shows the document and
                   needs nothing else; a document with errors builds nothing
+  export FILE [--format text|ansi|html] [-o OUT]
+                  write the document as a reader sees it: UTF-8 text (the
+                  default), text with ANSI colours for less -R, or a web page;
+                  to standard output unless -o names a file
 A FILE of "-" is standard input.
 
 Options:
-  -o PROGRAM      the program build writes
+  -o FILE         the program build writes, or the file export writes
+  --format KIND   export as text, ansi or html
+  --all           report every finding, not only the first )" +
+         std::to_string(kShownFindings) + R"(
   --help          show this help and exit
   --version       show the version and exit
 
-See the manual page pagekit(1).
+The author's guide: )" +
+         guide + R"(
+See also the manual page pagekit(1).
 )";
+}
 
 // --help shows each form on a line; a usage error names all of them on its one line.
-constexpr programs::ProgramText kHelpText{
-    "pagekit", "check FILE...\nview FILE\nbuild FILE -o PROGRAM\n--help | --version", kHelp};
-constexpr programs::ProgramText kErrorText{
-    "pagekit", "check FILE... | view FILE | build FILE -o PROGRAM", kHelp};
-constexpr programs::OptionRule kOptions[] = {{"-o", true}};
+constexpr std::string_view kSynopsis =
+    "new FILE\ncheck FILE...\nview FILE\nbuild FILE -o PROGRAM\n"
+    "export FILE [--format text|ansi|html] [-o OUT]\n--help | --version";
+constexpr std::string_view kErrorSynopsis =
+    "new FILE | check FILE... | view FILE | build FILE -o PROGRAM | export FILE [-o OUT]";
+constexpr cli::OptionRule kOptions[] = {{"-o", true}, {"--format", true}, {"--all", false}};
 
-// No document larger than this fits an image (65535 bytes, each character at most three bytes
-// of UTF-8 that code page 437 holds), so reading stops there rather than filling memory from
-// a device that never ends.
-constexpr std::size_t kMaxFileBytes = 1 << 20;
+// What the verbs share of the command line.
+struct Request {
+  std::span<const std::string> files;
+  std::optional<std::string> output;  // -o
+  std::optional<std::string> format;  // --format
+  bool all_findings = false;          // --all
+};
 
-// The file's bytes, or nothing with the system's reason printed as an error.
-std::optional<std::string> read_document(std::string_view file, std::FILE* err) {
-  const bool standard_input = file == "-";
-  const int fd =
-      standard_input ? STDIN_FILENO : open(std::string(file).c_str(), O_RDONLY | O_CLOEXEC);
-  std::string text;
-  int error = fd < 0 ? errno : 0;
-  for (char buffer[65536]; error == 0;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMaxFileBytes) break;
-  }
-  if (fd >= 0 && !standard_input) close(fd);
-  if (error != 0) {
-    std::fprintf(err, "%s: error: cannot read: %s\n", programs::printable(file).c_str(),
-                 std::strerror(error));
-    return std::nullopt;
-  }
-  if (text.size() > kMaxFileBytes) {
-    std::fprintf(err,
-                 "%s: error: the file is over %zu bytes; no document that large fits the image\n",
-                 programs::printable(file).c_str(), kMaxFileBytes);
-    return std::nullopt;
-  }
-  return text;
+struct Context {
+  std::FILE* out;
+  std::FILE* err;
+  const KitTools& tools;
+  const cli::ProgramText& errors;  // the usage a mistake names
+};
+
+int usage(const Context& c, std::string_view problem) {
+  return cli::usage_error(c.errors, problem, c.err);
 }
 
-void print_findings(std::string_view file, const document::BuiltDocument& built, std::FILE* err) {
-  const std::string name = programs::printable(file);
-  for (const auto& f : built.findings) std::fprintf(err, "%s\n", finding_line(name, f).c_str());
+void print_findings(std::string_view file, const document::BuiltDocument& built, bool all,
+                    std::FILE* err) {
+  const std::string name = cli::printable(file);
+  const auto shown = all ? built.findings.size() : kShownFindings;
+  for (const auto& line : report_lines(name, built.findings, shown)) {
+    std::fprintf(err, "%s\n", line.c_str());
+  }
 }
 
-int run_check(std::span<const std::string> files, std::FILE* out, std::FILE* err) {
-  if (files.empty()) return programs::usage_error(kErrorText, "check needs a FILE", err);
+int run_check(const Request& r, const Context& c) {
+  if (r.files.empty()) return usage(c, "check needs a FILE");
   int status = 0;
-  for (const auto& file : files) {
-    const auto text = read_document(file, err);
+  for (const auto& file : r.files) {
+    const auto text = read_document(file, c.err);
     if (!text) {
       status = 1;
       continue;
     }
     const auto built = check(*text);
-    print_findings(file, built, err);
-    std::fprintf(out, "%s\n", summary_line(programs::printable(file), built.figures).c_str());
+    print_findings(file, built, r.all_findings, c.err);
+    std::fprintf(c.out, "%s\n", summary_line(cli::printable(file), built).c_str());
     if (built.has_errors()) status = 1;
   }
   return status;
@@ -110,40 +117,110 @@ int run_check(std::span<const std::string> files, std::FILE* out, std::FILE* err
 // The image of a document without errors; its findings printed when `all_findings` or when
 // it has errors.
 std::optional<std::vector<std::uint8_t>> checked_image(std::string_view file, bool all_findings,
-                                                       std::FILE* err) {
+                                                       const Request& r, std::FILE* err) {
   const auto text = read_document(file, err);
   if (!text) return std::nullopt;
   auto built = check(*text);
-  if (all_findings || built.has_errors()) print_findings(file, built, err);
+  if (all_findings || built.has_errors()) print_findings(file, built, r.all_findings, err);
   if (built.has_errors()) return std::nullopt;
   return std::move(built.image);
 }
 
-int run_view(std::span<const std::string> files, std::FILE* err, const KitTools& tools) {
-  if (files.size() != 1) return programs::usage_error(kErrorText, "view needs one FILE", err);
+int run_view(const Request& r, const Context& c) {
+  if (r.files.size() != 1) return usage(c, "view needs one FILE");
   // The viewer paints over the whole terminal, so only errors are worth printing first.
-  const auto image = checked_image(files[0], false, err);
+  const auto image = checked_image(r.files[0], false, r, c.err);
   if (!image) return 1;
-  return tools.view(*image);
+  return c.tools.view(*image);
 }
 
-int run_build(std::span<const std::string> files, const std::string& program, std::FILE* err,
-              const KitTools& tools) {
-  if (files.size() != 1) return programs::usage_error(kErrorText, "build needs one FILE", err);
-  if (program.empty()) return programs::usage_error(kErrorText, "build needs -o PROGRAM", err);
+int run_build(const Request& r, const Context& c) {
+  if (r.files.size() != 1) return usage(c, "build needs one FILE");
+  if (!r.output || r.output->empty()) return usage(c, "build needs -o PROGRAM");
+  const std::string& program = *r.output;
   std::error_code ignored;
-  if (files[0] != "-" && std::filesystem::equivalent(files[0], program, ignored)) {
+  if (r.files[0] != "-" && std::filesystem::equivalent(r.files[0], program, ignored)) {
     // Writing the program over its own source would lose the author's text.
-    std::fprintf(err, "%s: error: the program would overwrite its own document\n",
-                 programs::printable(program).c_str());
+    std::fprintf(c.err, "%s: error: the program would overwrite its own document\n",
+                 cli::printable(program).c_str());
     return 1;
   }
-  const auto image = checked_image(files[0], true, err);
+  const auto image = checked_image(r.files[0], true, r, c.err);
   if (!image) return 1;  // nothing is written: a document with errors builds nothing
-  const auto bytes = append_image(tools.viewer_stub, *image);
+  const auto bytes = append_image(c.tools.viewer_stub, *image);
   if (const auto problem = write_program(program, bytes); !problem.empty()) {
-    std::fprintf(err, "%s: error: cannot write: %s\n", programs::printable(program).c_str(),
+    std::fprintf(c.err, "%s: error: cannot write: %s\n", cli::printable(program).c_str(),
                  problem.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int run_export(const Request& r, const Context& c) {
+  if (r.files.size() != 1) return usage(c, "export needs one FILE");
+  const std::string format = r.format.value_or("text");
+  if (format != "text" && format != "ansi" && format != "html") {
+    return usage(c, "--format takes text, ansi or html, not '" + cli::printable(format) + "'");
+  }
+  const std::string& file = r.files[0];
+  const std::string output = r.output.value_or("-");
+  std::error_code ignored;
+  if (file != "-" && output != "-" && std::filesystem::equivalent(file, output, ignored)) {
+    std::fprintf(c.err, "%s: error: the export would overwrite its own document\n",
+                 cli::printable(output).c_str());
+    return 1;
+  }
+  const auto bytes = checked_image(file, false, r, c.err);
+  if (!bytes) return 1;
+  const document::Image image(*bytes);
+  const std::string title =
+      file == "-" ? std::string("document") : std::filesystem::path(file).stem().string();
+  const std::string page = format == "text"   ? publish::as_text(image, true)
+                           : format == "ansi" ? publish::as_ansi(image, true)
+                                              : publish::as_html(image, title);
+  if (output == "-") {
+    std::fwrite(page.data(), 1, page.size(), c.out);  // its errors are caught at the end
+    return 0;
+  }
+  const std::span<const std::uint8_t> page_bytes(reinterpret_cast<const std::uint8_t*>(page.data()),
+                                                 page.size());
+  if (const auto problem = write_whole_file(output, page_bytes, 0666); !problem.empty()) {
+    std::fprintf(c.err, "%s: error: cannot write: %s\n", cli::printable(output).c_str(),
+                 problem.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int run_new(const Request& r, const Context& c) {
+  if (r.files.size() != 1) return usage(c, "new needs one FILE");
+  const std::string& file = r.files[0];
+  const std::string_view text = starter_document();
+  if (file == "-") {
+    std::fwrite(text.data(), 1, text.size(), c.out);
+    return 0;
+  }
+  // O_EXCL: an author's existing text is never replaced, whatever else happens meanwhile.
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    std::fprintf(c.err, "%s: error: %s\n", cli::printable(file).c_str(),
+                 error == EEXIST ? "it exists already; pagekit new writes only a new file"
+                                 : (std::string("cannot write: ") + std::strerror(error)).c_str());
+    return 1;
+  }
+  int error = 0;
+  for (std::size_t done = 0; done < text.size() && error == 0;) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    unlink(file.c_str());  // the file is ours: O_EXCL made it
+    std::fprintf(c.err, "%s: error: cannot write: %s\n", cli::printable(file).c_str(),
+                 std::strerror(error));
     return 1;
   }
   return 0;
@@ -153,32 +230,48 @@ int run_build(std::span<const std::string> files, const std::string& program, st
 
 int run_pagekit(std::span<const char* const> args, std::FILE* out, std::FILE* err,
                 const KitTools& tools) {
-  const auto line = programs::parse_command_line(args, kOptions);
+  const std::string help = help_text(tools.guide.empty() ? "docs/authoring.md" : tools.guide);
+  const cli::ProgramText help_answer{"pagekit", kSynopsis, help};
+  const cli::ProgramText error_answer{"pagekit", kErrorSynopsis, help};
+  const Context c{out, err, tools, error_answer};
+  const auto line = cli::parse_command_line(args, kOptions);
   // A mistake the parser found names every form, as the verbs' own mistakes do.
-  const auto& text = line.ask == programs::CommandLine::Ask::kUsageError ? kErrorText : kHelpText;
-  if (const int status = programs::answer_command_line(line, text, out, err); status >= 0)
+  const auto& text = line.ask == cli::CommandLine::Ask::kUsageError ? error_answer : help_answer;
+  if (const int status = cli::answer_command_line(line, text, out, err); status >= 0) {
     return status;
+  }
   if (line.operands.empty()) {
-    return programs::usage_error(kErrorText, "a verb is needed: check, view or build", err);
+    return usage(c, "a verb is needed: new, check, view, build or export");
   }
   const std::string& verb = line.operands.front();
-  const std::span<const std::string> files = std::span(line.operands).subspan(1);
-  const auto output = line.values.find("-o");
-  if (output != line.values.end() && verb != "build") {
-    return programs::usage_error(kErrorText, "option '-o' is for build only", err);
+  const auto value = [&](const char* name) -> std::optional<std::string> {
+    const auto it = line.values.find(name);
+    return it == line.values.end() ? std::nullopt : std::optional(it->second);
+  };
+  const Request r{std::span(line.operands).subspan(1), value("-o"), value("--format"),
+                  line.values.contains("--all")};
+  if (r.output && verb != "build" && verb != "export") {
+    return usage(c, "option '-o' is for build and export only");
+  }
+  if (r.format && verb != "export") return usage(c, "option '--format' is for export only");
+  if (r.all_findings && verb != "check" && verb != "view" && verb != "build" && verb != "export") {
+    return usage(c, "option '--all' is for the verbs that check a document");
   }
   int status = 0;
-  if (verb == "check") {
-    status = run_check(files, out, err);
+  if (verb == "new") {
+    status = run_new(r, c);
+  } else if (verb == "check") {
+    status = run_check(r, c);
   } else if (verb == "view") {
-    status = run_view(files, err, tools);
+    status = run_view(r, c);
   } else if (verb == "build") {
-    status = run_build(files, output == line.values.end() ? "" : output->second, err, tools);
+    status = run_build(r, c);
+  } else if (verb == "export") {
+    status = run_export(r, c);
   } else {
-    return programs::usage_error(kErrorText, "unknown verb '" + programs::printable(verb) + "'",
-                                 err);
+    return usage(c, "unknown verb '" + cli::printable(verb) + "'");
   }
-  // A summary lost to a full disk or a closed pipe is a failure, never a silent success.
+  // Output lost to a full disk or a closed pipe is a failure, never a silent success.
   errno = 0;
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
     std::fprintf(err, "pagekit: write error%s%s\n", errno != 0 ? ": " : "",

@@ -1,10 +1,12 @@
-// The author's kit's command line: check, view and build, with the usage it answers to.
+// The author's kit's command line: new, check, view, build and export, with the usage it answers
+// to.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <span>
+#include <string>
 
 namespace kit {
 
@@ -12,6 +14,7 @@ namespace kit {
 struct KitTools {
   std::span<const std::uint8_t> viewer_stub;  // the program `build` appends an image to
   std::function<int(std::span<const std::uint8_t> image)> view;  // runs the viewer now
+  std::string guide;  // where the author's guide is installed, for --help
 };
 
 // Runs pagekit with its arguments (without the program's name) by the command-line

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "kit/appended_image.h"
-#include "programs/support/command_line.h"
+#include "cli/command_line.h"
 #include "programs/support/run_program.h"
 
 int main(int argc, char** argv) {
-  const std::string name = programs::printable(program_invocation_short_name);
+  const std::string name = cli::printable(program_invocation_short_name);
   std::string error;
   const auto tail = kit::read_file_tail("/proc/self/exe", error);
   if (!error.empty()) {

@@ -146,9 +146,10 @@ std::string as_html(const document::Image& image, std::string_view title) {
          ";color:" + rgb(terminal::kVgaRgb[start & 0x0F]) + "}\n";
   out += "nav{font:1em monospace;padding:.3em 1ch;background:#aaa}\n";
   out += "nav a{color:#000;margin-right:2ch}\n";
-  out += "main{font:1em/1.25 \"DejaVu Sans Mono\",\"Liberation Mono\",monospace;padding:1ch}\n";
-  out += "main div{white-space:pre;min-height:1.25em}\n";
-  out += "main a{text-decoration:underline}\n";
+  out +=
+      "pre{font:1em/1.25 \"DejaVu Sans Mono\",\"Liberation Mono\",monospace;margin:0;"
+      "padding:1ch}\n";
+  out += "pre a{text-decoration:underline}\n";
   out += "@keyframes blink{50%{color:transparent}}\n";
   for (const auto a : attributes) out += attribute_style(a);
   out += "</style>\n</head>\n<body>\n";
@@ -161,23 +162,21 @@ std::string as_html(const document::Image& image, std::string_view title) {
     }
     out += "</nav>\n";
   }
-  out += "<main>\n";
+  // One preformatted block: a line is its cells and a line end, as a reader copies it.
+  out += "<pre>";
   std::set<std::uint8_t> anchored;
   for (const auto& line : lines) {
     // A line is the anchor of the first marker of each label it holds, as a key's first jump
     // puts that line at the top.
-    std::vector<std::string> ids;
     for (const auto& label : line.labels) {
-      if (anchored.insert(label.label).second) ids.push_back(anchor(label.label));
+      if (anchored.insert(label.label).second) {
+        out += "<a id=\"" + anchor(label.label) + "\"></a>";
+      }
     }
-    out += "<div";
-    if (!ids.empty()) out += " id=\"" + ids.front() + "\"";
-    out += ">";
-    for (std::size_t k = 1; k < ids.size(); ++k) out += "<span id=\"" + ids[k] + "\"></span>";
     append_line(out, line, shown_length(line, start & 0x70), labels);
-    out += "</div>\n";
+    out += "\n";
   }
-  out += "</main>\n</body>\n</html>\n";
+  out += "</pre>\n</body>\n</html>\n";
   return out;
 }
 

@@ -1,6 +1,6 @@
 // The command-line conventions: the shared parser, its answers, and the two programs run with
 // --help, --version and wrong arguments, on a terminal and off one.
-#include "programs/support/command_line.h"
+#include "cli/command_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,11 +27,11 @@ extern char** environ;
 
 namespace {
 
-using Ask = programs::CommandLine::Ask;
+using Ask = cli::CommandLine::Ask;
 
-programs::CommandLine parse(std::vector<const char*> args) {
-  static constexpr programs::OptionRule kOptions[] = {{"-o", true}, {"-q", false}};
-  return programs::parse_command_line(args, kOptions);
+cli::CommandLine parse(std::vector<const char*> args) {
+  static constexpr cli::OptionRule kOptions[] = {{"-o", true}, {"-q", false}};
+  return cli::parse_command_line(args, kOptions);
 }
 
 TEST(CommandLine, OperandsOptionsAndTheirValues) {
@@ -102,7 +102,7 @@ TEST(CommandLine, PrintableKeepsTextAndEscapesWhatATerminalActsOn) {
       {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
       {std::string("a\0b", 3), "a\\x00b"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(programs::printable(in), out);
+  for (const auto& [in, out] : cases) EXPECT_EQ(cli::printable(in), out);
 }
 
 // A file for one stream of a test, read back whole.
@@ -127,30 +127,30 @@ class Capture {
   std::FILE* file_;
 };
 
-const programs::ProgramText kKit{"kit", "check FILE...\nbuild FILE -o PROGRAM", "Checks.\n"};
+const cli::ProgramText kKit{"kit", "check FILE...\nbuild FILE -o PROGRAM", "Checks.\n"};
 
 TEST(CommandLine, AnswersHelpVersionAndMistakes) {
   {
     Capture out, err;
-    EXPECT_EQ(programs::answer_command_line(parse({"--help"}), kKit, out.file(), err.file()), 0);
+    EXPECT_EQ(cli::answer_command_line(parse({"--help"}), kKit, out.file(), err.file()), 0);
     EXPECT_EQ(out.text(),
               "Usage: kit check FILE...\n  or:  kit build FILE -o PROGRAM\n\nChecks.\n");
     EXPECT_EQ(err.text(), "");
   }
   {
     Capture out, err;
-    EXPECT_EQ(programs::answer_command_line(parse({"--version"}), kKit, out.file(), err.file()), 0);
+    EXPECT_EQ(cli::answer_command_line(parse({"--version"}), kKit, out.file(), err.file()), 0);
     EXPECT_EQ(out.text(), "kit (" + std::string(generated::kProduct) + ") " +
                               std::string(generated::kVersion) + "\n");
   }
   {
     Capture out, err;
-    EXPECT_EQ(programs::answer_command_line(parse({"-x"}), kKit, out.file(), err.file()), 2);
+    EXPECT_EQ(cli::answer_command_line(parse({"-x"}), kKit, out.file(), err.file()), 2);
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(err.text(), "kit: unknown option '-x' (usage: kit check FILE...)\n");
   }
   Capture out, err;
-  EXPECT_EQ(programs::answer_command_line(parse({"build"}), kKit, out.file(), err.file()), -1);
+  EXPECT_EQ(cli::answer_command_line(parse({"build"}), kKit, out.file(), err.file()), -1);
   EXPECT_EQ(out.text() + err.text(), "");
 }
 
@@ -158,7 +158,7 @@ TEST(CommandLine, AFailedWriteOfTheHelpIsAnError) {
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
   Capture err;
-  EXPECT_EQ(programs::answer_command_line(parse({"--help"}), kKit, full, err.file()), 1);
+  EXPECT_EQ(cli::answer_command_line(parse({"--help"}), kKit, full, err.file()), 1);
   std::fclose(full);
   EXPECT_EQ(err.text(), "kit: write error: No space left on device\n");
 }

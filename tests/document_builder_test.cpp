@@ -77,15 +77,13 @@ TEST(DocumentBuilder, LfAndCrLfTextsGiveTheSameImage) {
 // Each broken text gives one error, placed in characters of the line as written.
 TEST(DocumentBuilder, ErrorsNameWhatAndWhere) {
   const FindingCase cases[] = {
-      {"ok\nab\xe2\x82\xac\n", 2, 3, "character U+20AC '\xe2\x82\xac' is not in code page 437"},
+      {"ok\nab\xe2\x82\xac\n", 2, 3,
+       "character U+20AC EURO SIGN '\xe2\x82\xac' is not in code page 437; write \"EUR\" instead"},
       {"\xe2\x99\xaa\n", 1, 1, "U+266A '\xe2\x99\xaa' is code page 437 byte 0x0D, the CR"},
       {"ab\xe2\x97\x99\n", 1, 3, "U+25D9 '\xe2\x97\x99' is code page 437 byte 0x0A, the LF"},
-      {"a\tb\n", 1, 2, "U+0009 (a tab) is not in code page 437"},
       {"\xc3\xa9\x01x\n", 1, 2, "U+0001 (a control character)"},  // the é is one column
       {"\xe2\x80\xae\n", 1, 1, "U+202E (a control character)"},   // never shown raw
-      {"\xef\xbb\xbf"
-       "ab\n",
-       1, 1, "U+FEFF (a byte order mark)"},
+      {"ab\xef\xbb\xbf\n", 1, 3, "U+FEFF (a byte order mark)"},   // only a leading one is skipped
       {"a\rb\n", 1, 2, "a CR that ends no line"},
       {"ab\r", 1, 3, "a CR that ends no line"},
       {"a\xc3\n", 1, 2, "malformed UTF-8 at byte 0xC3"},
@@ -113,7 +111,7 @@ TEST(DocumentBuilder, LineStructureGlyphsNeverBreakTheLine) {
 
 TEST(DocumentBuilder, WarningsLeaveTheImageBuilt) {
   const std::string wide = std::string(80, 'a') + "b\n";
-  std::string wide_accents = "~70";
+  std::string wide_accents = "x~70";
   for (int i = 0; i < 80; ++i) wide_accents += "\xc3\xa9";
   wide_accents += "x\n";
   const FindingCase cases[] = {
@@ -126,7 +124,16 @@ TEST(DocumentBuilder, WarningsLeaveTheImageBuilt) {
       {"~#x\n", 1, 1, "label marker for 'x': no key reaches it"},
       {"~#1\nz\n~#1\n", 3, 1, "a second label marker for '1' (the first is on line 1)"},
       {"ab~#2\n", 1, 3, "label marker for '2' is not at the line's start"},
-      {"~77x\n", 1, 1, "colour code '~77' draws text in the colour of its background"},
+      {"x~77x\n", 1, 2, "colour code '~77' draws text in the colour of its background"},
+      // The blink bit is no part of the background's colour.
+      {"x~91x\n", 1, 2, "colour code '~91' draws text in the colour of its background"},
+      {" ~#2\n", 1, 2,
+       "label marker for '2' is not at the line's start: its key shows the line "
+       "moved sideways by 1 column"},
+      {"~70 Banner\n", 1, 1,
+       "the document starts with colour code '~70': the viewer clears its whole window in that "
+       "colour at start and on Home, so every blank cell shows it; to colour only this text, "
+       "begin the document with a line holding only '~07'"},
       {"ab", 1, 3, "the last line has no line end"},
   };
   for (const auto& c : cases) {
@@ -137,7 +144,83 @@ TEST(DocumentBuilder, WarningsLeaveTheImageBuilt) {
   }
   // Blanks past the edge hide nothing; a line without its LF is ended as any other.
   EXPECT_EQ(listing(build(std::string(80, 'a') + "   \n")), "");
+  // Dark grey on black blinks but shows; a start in 0x07, or a colour code later, is no warning.
+  EXPECT_EQ(listing(build("x~88x\n")), "");
+  EXPECT_EQ(listing(build("~07\n~70 Banner~07\n")), "");
+  EXPECT_EQ(listing(build("~07 plain\n")), "");
   EXPECT_EQ(build("ab").image, build("ab\n").image);
+}
+
+// Columns and characters as an editor shows them: no byte order mark, letters composed, tabs
+// expanded to stops 8 columns apart.
+TEST(DocumentBuilder, ReadsTheTextAsAnEditorShowsIt) {
+  const struct {
+    std::string_view name;
+    std::string text;
+    std::string same_as;
+  } cases[] = {
+      {"byte order mark", "\xef\xbb\xbf~07ab\n", "~07ab\n"},
+      {"combining accent",
+       "caf"
+       "e\xcc\x81\n",
+       "caf\xc3\xa9\n"},
+      {"tab", "a\tb\n12345678\tc\n", "a       b\n12345678        c\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto built = build(c.text);
+    EXPECT_EQ(listing(built), "");
+    EXPECT_EQ(built.image, build(c.same_as).image);
+  }
+  // What follows is placed in the columns an editor shows.
+  const FindingCase placed[] = {
+      {"\xef\xbb\xbf"
+       "ab\xe2\x82\xac\n",
+       1, 3, "U+20AC"},
+      {"e\xcc\x81x\xe2\x82\xac\n", 1, 3, "U+20AC"},
+      {"\t\xe2\x82\xac\n", 1, 9, "U+20AC"},
+      {"ab\t~G\n", 1, 9, "'~' starts no markup"},
+  };
+  for (const auto& c : placed) {
+    SCOPED_TRACE(c.text);
+    const auto built = build(c.text);
+    ASSERT_FALSE(built.findings.empty());
+    const auto& f = built.findings.front();
+    EXPECT_EQ(f.column, c.column);
+    EXPECT_NE(f.message.find(c.says), std::string::npos) << f.message;
+  }
+}
+
+// A character code page 437 lacks is named, and a look-alike suggested where one exists.
+TEST(DocumentBuilder, NamesAMissingCharacterAndSuggestsALookAlike) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"\xe2\x80\x99",
+       "character U+2019 RIGHT SINGLE QUOTATION MARK '\xe2\x80\x99' is not in "
+       "code page 437; write \"'\" instead"},
+      {"\xe2\x80\x94",
+       "character U+2014 EM DASH '\xe2\x80\x94' is not in code page 437; write "
+       "\"--\" instead"},
+      {"\xc5\x91", "character U+0151 '\xc5\x91' is not in code page 437; write \"o\" instead"},
+      {"\xef\xac\x81",
+       "character U+FB01 '\xef\xac\x81' is not in code page 437; write \"fi\" "
+       "instead"},
+      {"\xe2\x80\x8b",
+       "character U+200B ZERO WIDTH SPACE is not in code page 437; it shows "
+       "nothing: delete it"},
+      {"\xce\xbb", "character U+03BB '\xce\xbb' is not in code page 437"},  // nothing looks like it
+      {"\xcb\x9c",
+       "character U+02DC SMALL TILDE '\xcb\x9c' is not in code page 437; write \"~~\" "
+       "instead"},  // as markup writes a tilde
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto built = build(c.text + "\n");
+    ASSERT_EQ(built.findings.size(), 1u) << listing(built);
+    EXPECT_EQ(built.findings[0].message, c.message);
+  }
 }
 
 TEST(DocumentBuilder, NamesTheSizeLimitAndByHowMuch) {

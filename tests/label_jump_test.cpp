@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "programs/images.h"
 #include "support/engine.h"
 #include "support/helpers.h"
@@ -24,13 +27,14 @@ TEST(MarkerScan, Rules) {
   const Case cases[] = {
       {"~#1", 0, 0},
       {"abcde~#1", 0, 5},
-      {"~07~#1 text", 0, 3},    // a colour code does not hide a marker
-      {"~#", 0, std::nullopt},  // cut by the CR
-      {"~#2~#1", 0, 3},         // a byte after "#" that is not the label is looked at afresh
-      {"~#~#1", 0, 2},
-      {"~~#1", 0, std::nullopt},  // escaped tilde, then the text "#1"
-      {"~~#1", 1, 1},             // unless the scan starts on the second tilde
-      {"~#1", 1, std::nullopt},   // started past the marker's tilde
+      {"~07~#1 text", 0, 3},       // a colour code does not hide a marker
+      {"~#", 0, std::nullopt},     // cut by the CR
+      {"~#2~#1", 0, 3},            // a marker for another label, then one for '1'
+      {"~#~#1", 0, std::nullopt},  // the marker takes the second tilde as its label
+      {"~#~#1", 2, 2},             // unless the scan starts on it
+      {"~~#1", 0, std::nullopt},   // escaped tilde, then the text "#1"
+      {"~~#1", 1, 1},              // unless the scan starts on the second tilde
+      {"~#1", 1, std::nullopt},    // started past the marker's tilde
       {"ab~", 0, std::nullopt},
       {"#1 ~# 1", 0, std::nullopt},
   };
@@ -123,6 +127,23 @@ TEST(LabelJump, OrderFormHasNoMarkersButRedraws) {
   e.run({});
   EXPECT_EQ(e.state.view, (viewer::View{30, 20}));
   EXPECT_EQ(redrawn, 10);
+}
+
+TEST(LabelJump, KeysReachTheMarkersTheRendererHides) {
+  // The same fixture the kit's check reads: only '~#2' is a marker a key reaches.
+  std::ifstream file(TEST_SOURCE_DIR "/fixtures/marker_grammar.txt");
+  std::stringstream text;
+  text << file.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  for (int n = 1; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    Engine e(Engine::image_of(text.str()));
+    e.run({keys::f(n)});
+    EXPECT_EQ(e.state.view, (n == 2 ? viewer::View{4, 0} : viewer::View{0, 0}));
+    if (n == 1) {
+      EXPECT_EQ(e.console.row(2).substr(0, 6), "#1 the");
+    }
+  }
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 #include "publish/publish.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "document/image.h"
+#include "e2e/temp_dir.h"
+#include "programs/images.h"
 #include "support/engine.h"
 
 namespace {
@@ -56,8 +62,12 @@ TEST(PublishAnsi, ChangesColourOnlyWhereAGlyphNeedsIt) {
 
 TEST(PublishHtml, LabelsAreAnchorsAndKeyNamesLinkToThem) {
   const std::string page = html_of("Press F1 or F10, not F11 or XF1.\n~#1One\n~#1Again\n~#0Ten\n");
-  EXPECT_NE(page.find("<div id=\"label-1\">"), std::string::npos) << page;
-  EXPECT_NE(page.find("<div id=\"label-0\">"), std::string::npos) << page;
+  EXPECT_NE(page.find("\n<a id=\"label-1\"></a><span class=\"a07\">One</span>\n"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("\n<a id=\"label-0\"></a><span class=\"a07\">Ten</span>\n"),
+            std::string::npos)
+      << page;
   // Only the first marker of a label is its anchor, as a key's first jump goes there.
   EXPECT_EQ(page.find("id=\"label-1\"", page.find("id=\"label-1\"") + 1), std::string::npos);
   EXPECT_NE(page.find("href=\"#label-1\">F1</a>"), std::string::npos) << page;
@@ -73,6 +83,68 @@ TEST(PublishHtml, EscapesTextAndTitleAndUsesTheVgaColours) {
   EXPECT_NE(page.find(".a1f{color:#ffffff;background:#0000aa}"), std::string::npos) << page;
   // The page itself is the colour the viewer clears its window in at start.
   EXPECT_NE(page.find("body{margin:0;background:#0000aa;color:#ffffff}"), std::string::npos);
+}
+
+// A page for the validator and the browser, in a private folder.
+struct PageFile {
+  e2e::TempDir dir;
+  std::string path;
+  explicit PageFile(const std::string& page) : path((dir.path() / "page.html").string()) {
+    std::ofstream(path, std::ios::binary) << page;
+  }
+};
+
+std::string run_command(const std::string& command, int& status) {
+  std::string out;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
+    status = pclose(pipe);
+  }
+  return out;
+}
+
+std::string catalogue_page() {
+  const auto image = programs::catalog_image();
+  return publish::as_html(document::Image(image), "Catalogue");
+}
+
+// tidy has nothing to say: no error and no warning, for the catalogue and for markup at
+// every edge (a marker at a line's end, two labels on a line, blinking, escaped text).
+TEST(PublishHtml, TidyFindsNoErrorOrWarning) {
+  for (const auto& page :
+       {catalogue_page(), html_of("~#1~#2<&>\n~8Fblink~07 F1 F2 F10\n\n   \nend~#0\n")}) {
+    const PageFile file(page);
+    int status = -1;
+    const auto said = run_command("tidy -q -e " + file.path + " 2>&1", status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said, "");
+  }
+}
+
+// Headless Chromium reads the page as written: its text in UTF-8, every link's target there.
+TEST(PublishHtml, ChromiumReadsTheCatalogue) {
+  const PageFile file(catalogue_page());
+  const std::string profile = (file.dir.path() / "profile").string();
+  const std::string command =
+      std::string(
+          "chromium --headless --disable-gpu --no-first-run --disable-background-networking"
+          " --disable-component-update --disable-sync") +
+      (geteuid() == 0 ? " --no-sandbox" : "") + " --user-data-dir=" + profile +
+      " --dump-dom file://" + file.path + " 2>/dev/null";
+  int status = -1;
+  const std::string dom = run_command(command, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(dom.find("<title>Catalogue</title>"), std::string::npos);
+  EXPECT_NE(dom.find("\u2554\u2550"), std::string::npos);  // box drawing, as UTF-8
+  int links = 0;
+  for (std::size_t at = 0; (at = dom.find("href=\"#", at)) != std::string::npos; ++links) {
+    at += 7;
+    const std::string target = dom.substr(at, dom.find('"', at) - at);
+    EXPECT_NE(dom.find("id=\"" + target + "\""), std::string::npos) << target;
+  }
+  EXPECT_GE(links, 20);  // the key bar's ten and the menu's ten
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The label jump for F1 to F10: the next marker with the key's label, wrapping round.
 #include "viewer/label_jump.h"
 
+#include "document/markup_scanner.h"
 #include "viewer/commands.h"
 #include "viewer/wrap_scan.h"
 
@@ -8,22 +9,15 @@ namespace viewer {
 
 std::optional<document::Position> scan_marker(const document::Image& image,
                                               document::Position start, std::uint8_t label) {
-  document::Position p = start;
-  for (;;) {
-    std::uint8_t b = image.at(p++);
-    if (b == '\r') return std::nullopt;
-    // A tilde may begin a marker; the byte after "#" that is not the label is looked
-    // at afresh, since it may itself be the tilde of the marker sought.
-    while (b == '~') {
-      const document::Position tilde = p - 1;
-      const std::uint8_t n = image.at(p++);
-      if (n == '\r') return std::nullopt;
-      if (n != '#') break;  // an escaped tilde, a colour code or a lone tilde
-      const std::uint8_t k = image.at(p++);
-      if (k == '\r') return std::nullopt;
-      if (k == label) return tilde;
-      b = k;
+  // The renderer's own grammar: what it hides as a marker is what a key can reach, so a byte
+  // that a marker takes as its label never starts another one.
+  for (std::size_t p = start;;) {
+    const auto step = document::scan_markup(image.text(), p, 0x07);
+    if (step.kind == document::MarkupKind::kLineEnd) return std::nullopt;
+    if (step.kind == document::MarkupKind::kLabelMarker && step.glyph == label) {
+      return static_cast<document::Position>(p);
     }
+    p = step.next;
   }
 }
 

@@ -5,12 +5,18 @@
 
 namespace viewer {
 
+namespace {
+
+// If the bytes at `at` are two hexadecimal digits, sets the current attribute from them and
+// returns the position after them; otherwise returns `at` unchanged.
 document::Position parse_colour(State& state, document::Position at) {
   const auto colour = document::colour_code_at(state.image.text(), at);
   if (!colour) return at;
   state.attribute = *colour;
   return at + 2;
 }
+
+}  // namespace
 
 void draw_line(State& state, int row, document::Position start) {
   const auto text = state.image.text();

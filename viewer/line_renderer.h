@@ -11,10 +11,6 @@ namespace viewer {
 // the current attribute at each colour code.
 void draw_line(State& state, int row, document::Position start);
 
-// If the bytes at `at` are two hexadecimal digits, sets the current attribute from
-// them and returns the position after them; otherwise returns `at` unchanged.
-document::Position parse_colour(State& state, document::Position at);
-
 // A document that opens with a colour code has that colour set again.
 void apply_start_colour(State& state);
 
