@@ -7,4 +7,4 @@ set -euo pipefail
 web=(emscripten chromium nodejs)
 command -v npm >/dev/null || web+=(npm)
 exec "$(dirname "$0")/build-deps.sh" pkg-config libgtest-dev libvterm-dev cups-daemon cups-client \
-  cups-filters groff-base tmux less tidy "${web[@]}"
+  cups-filters groff-base tmux less tidy lintian dpkg-dev "${web[@]}"
