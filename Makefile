@@ -59,3 +59,11 @@ golden:
 	cmake --build build/test -j $(JOBS) --target unit_tests e2e_tests
 	GOLDEN_UPDATE=1 ./build/test/tests/unit_tests --gtest_filter='GoldenScreens.*'
 	GOLDEN_UPDATE=1 ./build/test/tests/e2e/e2e_tests --gtest_filter='*Golden*'
+
+# The viewer as web pages: build/web/catalog.html and build/web/purchase.html, each one file
+# that opens from file:// with no server (docs/web.md). Builds pagekit with its web stub too.
+.PHONY: web
+web:
+	./scripts/build-deps.sh emscripten
+	cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DVIEWER_TESTS=OFF >/dev/null
+	cmake --build build/web -j $(JOBS) --target web_pages

@@ -21,6 +21,8 @@
 #include "kit/program_file.h"
 #include "kit/starter.h"
 #include "publish/publish.h"
+#include "web/page_stub.h"
+#include "web/page_template.h"
 
 namespace kit {
 namespace {
@@ -41,6 +43,9 @@ Verbs:
   build FILE -o PROGRAM
                   write PROGRAM, one executable that shows the document and
                   needs nothing else; a document with errors builds nothing
+  build --web FILE -o PAGE.html
+                  write PAGE.html, one web page that runs the viewer over the
+                  document in a browser, from file:// with no server
   export FILE [--format text|ansi|html] [-o OUT]
                   write the document as a reader sees it: UTF-8 text (the
                   default), text with ANSI colours for less -R, or a web page;
@@ -50,6 +55,7 @@ A FILE of "-" is standard input.
 Options:
   -o FILE         the program build writes, or the file export writes
   --format KIND   export as text, ansi or html
+  --web           build a web page in place of a program
   --all           report every finding, not only the first )" +
          std::to_string(kShownFindings) + R"(
   --help          show this help and exit
@@ -67,7 +73,8 @@ constexpr std::string_view kSynopsis =
     "export FILE [--format text|ansi|html] [-o OUT]\n--help | --version";
 constexpr std::string_view kErrorSynopsis =
     "new FILE | check FILE... | view FILE | build FILE -o PROGRAM | export FILE [-o OUT]";
-constexpr cli::OptionRule kOptions[] = {{"-o", true}, {"--format", true}, {"--all", false}};
+constexpr cli::OptionRule kOptions[] = {
+    {"-o", true}, {"--format", true}, {"--all", false}, {"--web", false}};
 
 // What the verbs share of the command line.
 struct Request {
@@ -75,6 +82,7 @@ struct Request {
   std::optional<std::string> output;  // -o
   std::optional<std::string> format;  // --format
   bool all_findings = false;          // --all
+  bool web = false;                   // --web
 };
 
 struct Context {
@@ -134,6 +142,27 @@ int run_view(const Request& r, const Context& c) {
   return c.tools.view(*image);
 }
 
+// build --web: the web stub pagekit carries, with the page's title and the image put in.
+int write_web_page(const std::string& path, std::span<const std::uint8_t> image, const Context& c) {
+  const auto stub = web::page_stub();
+  const auto page =
+      web::page_html(std::string_view(reinterpret_cast<const char*>(stub.data()), stub.size()),
+                     web::page_title_for(path), image);
+  if (!page) {
+    std::fprintf(c.err,
+                 "pagekit: error: this pagekit was built without the web page "
+                 "(emscripten was not installed), so build --web cannot make one\n");
+    return 1;
+  }
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(page->data()), page->size());
+  if (const auto problem = write_whole_file(path, bytes, 0666); !problem.empty()) {
+    std::fprintf(c.err, "%s: error: cannot write: %s\n", cli::printable(path).c_str(),
+                 problem.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int run_build(const Request& r, const Context& c) {
   if (r.files.size() != 1) return usage(c, "build needs one FILE");
   if (!r.output || r.output->empty()) return usage(c, "build needs -o PROGRAM");
@@ -147,6 +176,7 @@ int run_build(const Request& r, const Context& c) {
   }
   const auto image = checked_image(r.files[0], true, r, c.err);
   if (!image) return 1;  // nothing is written: a document with errors builds nothing
+  if (r.web) return write_web_page(program, *image, c);
   const auto bytes = append_image(c.tools.viewer_stub, *image);
   if (const auto problem = write_program(program, bytes); !problem.empty()) {
     std::fprintf(c.err, "%s: error: cannot write: %s\n", cli::printable(program).c_str(),
@@ -249,11 +279,12 @@ int run_pagekit(std::span<const char* const> args, std::FILE* out, std::FILE* er
     return it == line.values.end() ? std::nullopt : std::optional(it->second);
   };
   const Request r{std::span(line.operands).subspan(1), value("-o"), value("--format"),
-                  line.values.contains("--all")};
+                  line.values.contains("--all"), line.values.contains("--web")};
   if (r.output && verb != "build" && verb != "export") {
     return usage(c, "option '-o' is for build and export only");
   }
   if (r.format && verb != "export") return usage(c, "option '--format' is for export only");
+  if (r.web && verb != "build") return usage(c, "option '--web' is for build only");
   if (r.all_findings && verb != "check" && verb != "view" && verb != "build" && verb != "export") {
     return usage(c, "option '--all' is for the verbs that check a document");
   }

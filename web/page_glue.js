@@ -10,8 +10,9 @@ Module.viewerPage = (function () {
   let keptKeys = new Set();
   // What the page tells its tests and benchmarks: how often the program has waited for an
   // event, whether it has ended, when the first screen was shown (ms after the page began
-  // loading) and how long each key took until its screen was shown.
-  const page = { waits: 0, ended: false, firstScreen: null, keyMillis: [] };
+  // loading), how long each key took until its screen was in the page and until the frame
+  // that shows it began.
+  const page = { waits: 0, ended: false, firstScreen: null, keyMillis: [], keyFrameMillis: [] };
   window.viewerPage = page;
 
   function push(event) {
@@ -65,8 +66,10 @@ Module.viewerPage = (function () {
       const on = row >= 0 && row < rows.length && column >= 0 && column < 80;
       cursor.hidden = !on;
       if (!on) return;
+      // An underline in the cell, as the VGA text cursor is.
+      const line = rows[row];
       cursor.style.left = column + 'ch';
-      cursor.style.top = 'calc(' + (row + 1) + ' * 1.15em - 0.15em)';
+      cursor.style.top = line.offsetTop + line.offsetHeight - 3 + 'px';
     },
     print(text) {
       document.getElementById('printout').textContent = text;
@@ -84,7 +87,12 @@ Module.viewerPage = (function () {
     nextEvent() {
       const now = performance.now();
       if (page.firstScreen === null) page.firstScreen = now;
-      if (keyTime !== null) page.keyMillis.push(now - keyTime);
+      if (keyTime !== null) {
+        const since = keyTime;
+        page.keyMillis.push(now - since);
+        // The frame that shows the new screen begins with this callback.
+        requestAnimationFrame(() => page.keyFrameMillis.push(performance.now() - since));
+      }
       keyTime = null;
       ++page.waits;
       if (queue.length > 0) return Promise.resolve(queue.shift());
