@@ -61,7 +61,7 @@ class TimedConsole : public console::ScreenConsole {
   std::vector<std::chrono::nanoseconds> all_;
 };
 
-// Print is not in the session; a file service that takes nothing.
+// Print is not in the script; a file service that takes nothing.
 class NoFiles : public console::FileService {
  public:
   std::optional<Handle> create(const std::string&) override { return std::nullopt; }

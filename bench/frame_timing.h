@@ -27,7 +27,7 @@ struct FrameTimes {
 FrameTimes time_frames(std::span<const std::uint8_t> image, const std::vector<console::Key>& keys,
                        const terminal::Capabilities& caps, int rounds);
 
-// The reading session's keys, and after it the label keys F1 to F10 and Home (jumps that
+// The reading run's keys, and after it the label keys F1 to F10 and Home (jumps that
 // shift the window), ending with Esc.
 std::vector<console::Key> reading_keys(int pages);
 

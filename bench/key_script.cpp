@@ -1,5 +1,5 @@
-// The key session: the xterm byte sequences of each key, and for less its own command keys.
-#include "bench/key_session.h"
+// The key script: the xterm byte sequences of each key, and for less its own command keys.
+#include "bench/key_script.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 
 namespace bench {
 
-std::vector<Step> session(const document::Image& image) {
+std::vector<Step> reading_script(const document::Image& image) {
   std::vector<Step> steps;
   const auto add = [&steps](std::string command, std::vector<std::string> viewer,
                             std::vector<std::string> pager, int times = 1) {

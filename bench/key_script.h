@@ -1,4 +1,4 @@
-// The fixed key session of the benchmark: the viewer's keys and the closest keys of less.
+// The fixed key script of the benchmark: the viewer's keys and the closest keys of less.
 #pragma once
 
 #include <string>
@@ -26,7 +26,7 @@ inline constexpr const char* kEnter = "\r";
 inline constexpr const char* kEsc = "\x1b";
 }  // namespace xterm
 
-// One command of the session. Each key is sent on its own and waited for, as typed.
+// One command of the script. Each key is sent on its own and waited for, as typed.
 struct Step {
   std::string command;              // the report row it counts in, such as "PgDn" or "F3"
   std::vector<std::string> viewer;  // what an xterm sends for the viewer's keys
@@ -37,8 +37,8 @@ struct Step {
 // viewer's 20 columns) and searches that ignore case like the viewer's.
 inline constexpr const char* kLessOptions = "-R -S -#20 -i";
 
-// The reading session, from the first screen: PgDn page by page to the last page,
+// The reading run, from the first screen: PgDn page by page to the last page,
 // Home, 40 Down, 40 Up, End, Home, Esc.
-std::vector<Step> session(const document::Image& image);
+std::vector<Step> reading_script(const document::Image& image);
 
 }  // namespace bench

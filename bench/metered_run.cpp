@@ -1,5 +1,5 @@
-// The metered session: snapshots of the emulated screen, and the wait for a key's last byte.
-#include "bench/metered_session.h"
+// The metered run: snapshots of the emulated screen, and the wait for a key's last byte.
+#include "bench/metered_run.h"
 
 #include <fstream>
 
@@ -48,18 +48,18 @@ std::size_t row_utf8_bytes(const ScreenShot& shot, int row) {
   return bytes;
 }
 
-MeteredSession::MeteredSession(const pty::Launch& how) : launched_(Clock::now()), session_(how) {}
+MeteredRun::MeteredRun(const pty::Launch& how) : launched_(Clock::now()), pty_(how) {}
 
-KeyCost MeteredSession::start(milliseconds limit) {
-  return measure(launched_, 0, shoot(session_.screen()), limit);
+KeyCost MeteredRun::start(milliseconds limit) {
+  return measure(launched_, 0, shoot(pty_.screen()), limit);
 }
 
-KeyCost MeteredSession::press(std::string_view key, milliseconds limit) {
-  const ScreenShot before = shoot(session_.screen());
-  const std::size_t mark = session_.output().size();
+KeyCost MeteredRun::press(std::string_view key, milliseconds limit) {
+  const ScreenShot before = shoot(pty_.screen());
+  const std::size_t mark = pty_.output().size();
   const std::optional<long> writes_before = write_calls();
   const auto sent = Clock::now();
-  session_.send(key);
+  pty_.send(key);
   KeyCost cost = measure(sent, mark, before, limit);
   if (cost.writes && writes_before)
     *cost.writes -= *writes_before;
@@ -68,40 +68,40 @@ KeyCost MeteredSession::press(std::string_view key, milliseconds limit) {
   return cost;
 }
 
-std::optional<pty::ExitInfo> MeteredSession::wait_exit(milliseconds limit) {
-  return session_.wait_exit(limit);
+std::optional<pty::ExitInfo> MeteredRun::wait_exit(milliseconds limit) {
+  return pty_.wait_exit(limit);
 }
 
-KeyCost MeteredSession::measure(Clock::time_point since, std::size_t mark, const ScreenShot& before,
-                                milliseconds limit) {
+KeyCost MeteredRun::measure(Clock::time_point since, std::size_t mark, const ScreenShot& before,
+                            milliseconds limit) {
   const bool first = mark == 0;
-  std::size_t seen = session_.output().size();
+  std::size_t seen = pty_.output().size();
   Clock::time_point last_byte = since;
   const auto done = [&] {
-    const std::string_view out = session_.output();
+    const std::string_view out = pty_.output();
     const auto now = Clock::now();
     if (out.size() != seen) {
       seen = out.size();
       last_byte = now;
     }
-    if (!session_.running()) return true;
+    if (!pty_.running()) return true;
     // The first frame has to come; a later key may rightly send nothing at all.
     if (first && out.empty()) return false;
     const bool framed = out.substr(mark).ends_with(kFrameEnd);
     return now - last_byte >= (framed ? kQuietAfterFrame : kQuiet) && idle();
   };
   KeyCost cost;
-  cost.settled = session_.pump_until(done, limit);
-  cost.output = session_.output().substr(mark);
+  cost.settled = pty_.pump_until(done, limit);
+  cost.output = pty_.output().substr(mark);
   cost.writes = write_calls();
-  cost.change = change(before, shoot(session_.screen()));
+  cost.change = change(before, shoot(pty_.screen()));
   if (!cost.output.empty()) cost.latency = std::chrono::duration_cast<Micros>(last_byte - since);
   return cost;
 }
 
-std::optional<long> MeteredSession::write_calls() const {
-  if (!session_.running()) return std::nullopt;
-  std::ifstream io("/proc/" + std::to_string(session_.pid()) + "/io");
+std::optional<long> MeteredRun::write_calls() const {
+  if (!pty_.running()) return std::nullopt;
+  std::ifstream io("/proc/" + std::to_string(pty_.pid()) + "/io");
   std::string name;
   long value = 0;
   while (io >> name >> value)
@@ -109,9 +109,9 @@ std::optional<long> MeteredSession::write_calls() const {
   return std::nullopt;
 }
 
-std::optional<long> MeteredSession::peak_rss_kb() const {
-  if (!session_.running()) return std::nullopt;
-  std::ifstream status("/proc/" + std::to_string(session_.pid()) + "/status");
+std::optional<long> MeteredRun::peak_rss_kb() const {
+  if (!pty_.running()) return std::nullopt;
+  std::ifstream status("/proc/" + std::to_string(pty_.pid()) + "/status");
   std::string name;
   while (status >> name) {
     if (name == "VmHWM:") {
@@ -124,8 +124,8 @@ std::optional<long> MeteredSession::peak_rss_kb() const {
   return std::nullopt;
 }
 
-bool MeteredSession::idle() const {
-  std::ifstream stat("/proc/" + std::to_string(session_.pid()) + "/stat");
+bool MeteredRun::idle() const {
+  std::ifstream stat("/proc/" + std::to_string(pty_.pid()) + "/stat");
   std::string line;
   std::getline(stat, line);
   // The state follows the command name, which is in parentheses and may hold spaces.

@@ -51,9 +51,9 @@ struct KeyCost {
 
 // Starts the program at once; start() waits for its first complete frame. Every wait
 // has a time limit, and the destructor kills a child that is still running.
-class MeteredSession {
+class MeteredRun {
  public:
-  explicit MeteredSession(const pty::Launch& how);
+  explicit MeteredRun(const pty::Launch& how);
 
   KeyCost start(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
   // Sends one key's bytes and waits until the program is done with it.
@@ -66,8 +66,8 @@ class MeteredSession {
   // kernel counts the forked copy of its memory in the child's ru_maxrss.
   std::optional<long> peak_rss_kb() const;
 
-  const pty::Emulator& screen() const { return session_.screen(); }
-  bool running() const { return session_.running(); }
+  const pty::Emulator& screen() const { return pty_.screen(); }
+  bool running() const { return pty_.running(); }
 
  private:
   KeyCost measure(std::chrono::steady_clock::time_point since, std::size_t mark,
@@ -78,7 +78,7 @@ class MeteredSession {
   bool idle() const;
 
   std::chrono::steady_clock::time_point launched_;
-  pty::PtySession session_;
+  pty::PtySession pty_;
 };
 
 }  // namespace bench

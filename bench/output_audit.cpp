@@ -1,4 +1,4 @@
-// The output audit: a small escape-sequence tokenizer and an SGR pen model.
+// The output audit: an SGR pen model over the sequences the escape reader finds.
 #include "bench/output_audit.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-// The output benchmark: catalog, purchase and less -R through one key session, bytes on the wire.
+// The output benchmark: catalog, purchase and less -R through one key script, bytes on the wire.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +54,7 @@ std::string visible(std::string_view bytes) {
   return out;
 }
 
-void print_keys(const std::string& who, const bench::SessionRun& run, const std::string& dump) {
+void print_keys(const std::string& who, const bench::ReadingRun& run, const std::string& dump) {
   std::printf("%s: start %zu B, %d cells, %.2f ms\n", who.c_str(), run.start.output.size(),
               run.start.change.cells, static_cast<double>(run.start.latency.count()) / 1000.0);
   for (const bench::KeyRecord& k : run.keys) {
@@ -122,10 +122,10 @@ int main(int argc, char** argv) {
               bench::kLessOptions);
   for (const Subject& s : subjects) {
     const document::Image image(s.image);
-    const auto steps = bench::session(image);
-    const auto viewer = bench::run_session(bench::terminal_launch(s.program), steps, false);
+    const auto steps = bench::reading_script(image);
+    const auto viewer = bench::run_reading(bench::terminal_launch(s.program), steps, false);
     const auto pager =
-        bench::run_session(bench::terminal_launch(less_launcher(dir, s.name, image)), steps, true);
+        bench::run_reading(bench::terminal_launch(less_launcher(dir, s.name, image)), steps, true);
     for (const auto* run : {&viewer, &pager}) {
       if (run->fault.empty()) continue;
       std::fprintf(stderr, "%s (%s): %s\n", s.name.c_str(), run == &viewer ? "viewer" : "less",

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "bench/metered_session.h"
+#include "bench/metered_run.h"
 
 namespace bench {
 

@@ -1,5 +1,5 @@
-// The session runner: start, each key in turn, the exit and its peak memory.
-#include "bench/session_run.h"
+// The reading run: start, each key in turn, the exit and its peak memory.
+#include "bench/reading_run.h"
 
 #include <algorithm>
 
@@ -15,39 +15,39 @@ pty::Launch terminal_launch(std::string program) {
   return how;
 }
 
-SessionRun run_session(const pty::Launch& how, const std::vector<Step>& steps, bool pager) {
-  SessionRun run;
+ReadingRun run_reading(const pty::Launch& how, const std::vector<Step>& steps, bool pager) {
+  ReadingRun run;
   OutputAuditor auditor;
-  MeteredSession session(how);
-  run.start = session.start();
+  MeteredRun metered(how);
+  run.start = metered.start();
   run.start_audit = auditor.audit(run.start.output);
   if (!run.start.settled) run.fault = "no first frame within the time limit";
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
     for (const std::string& key : pager ? step.pager : step.viewer) {
-      if (!session.running()) break;
+      if (!metered.running()) break;
       // The exit key is the last: what the program held before it is its peak.
-      if (const auto rss = session.peak_rss_kb()) run.peak_rss_kb = rss;
+      if (const auto rss = metered.peak_rss_kb()) run.peak_rss_kb = rss;
       KeyRecord record;
       record.step = static_cast<int>(i);
       record.command = step.command;
       record.key = key;
-      record.before = shoot(session.screen());
-      record.cost = session.press(key);
+      record.before = shoot(metered.screen());
+      record.cost = metered.press(key);
       record.audit = auditor.audit(record.cost.output);
-      record.after = shoot(session.screen());
+      record.after = shoot(metered.screen());
       if (!record.cost.settled && run.fault.empty())
         run.fault = "no end of output within the time limit after " + step.command;
       run.keys.push_back(std::move(record));
     }
   }
-  if (!session.wait_exit(std::chrono::milliseconds(5000)) && run.fault.empty())
+  if (!metered.wait_exit(std::chrono::milliseconds(5000)) && run.fault.empty())
     run.fault = "did not end after its last key";
   // Start-up time varies with what else the machine does: the figure is the median of
   // this run's start and four more, each ended once its first frame is in.
   std::vector<Micros> starts{run.start.latency};
   for (int k = 0; k < 4; ++k) {
-    MeteredSession again(how);
+    MeteredRun again(how);
     const KeyCost first = again.start();
     if (first.settled) starts.push_back(first.latency);
   }

@@ -1,19 +1,19 @@
-// One program run through the key session, with every key's cost and screens kept for the report.
+// One program run through the key script, with every key's cost and screens kept for the report.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "bench/key_session.h"
-#include "bench/metered_session.h"
+#include "bench/key_script.h"
+#include "bench/metered_run.h"
 #include "bench/output_audit.h"
 
 namespace bench {
 
-// One key of the session as the terminal saw it.
+// One key of the script as the terminal saw it.
 struct KeyRecord {
-  int step = 0;  // index of its step in the session
+  int step = 0;  // index of its step in the script
   std::string command;
   std::string key;
   KeyCost cost;
@@ -22,7 +22,7 @@ struct KeyRecord {
   ScreenShot after;
 };
 
-struct SessionRun {
+struct ReadingRun {
   KeyCost start;  // its latency: the median of five starts
   OutputAudit start_audit;
   std::vector<KeyRecord> keys;      // in the order sent
@@ -32,7 +32,7 @@ struct SessionRun {
 
 // Plays the viewer's keys (or with `pager`, less's) of each step on a fresh run of the
 // program. A step without keys for the side is skipped.
-SessionRun run_session(const pty::Launch& how, const std::vector<Step>& steps, bool pager);
+ReadingRun run_reading(const pty::Launch& how, const std::vector<Step>& steps, bool pager);
 
 // The environment both sides run in: an xterm with 16 colours in a UTF-8 locale.
 pty::Launch terminal_launch(std::string program);

@@ -86,7 +86,7 @@ std::vector<std::string> side(const CommandFigures& f) {
 
 const std::vector<std::string> kNoSide(6, "—");
 
-CommandFigures start_figures(const SessionRun& run) {
+CommandFigures start_figures(const ReadingRun& run) {
   CommandFigures f;
   f.command = "start (first frame)";
   f.presses = 1;
@@ -98,9 +98,9 @@ CommandFigures start_figures(const SessionRun& run) {
   return f;
 }
 
-CommandFigures total_figures(const SessionRun& run) {
+CommandFigures total_figures(const ReadingRun& run) {
   CommandFigures t = start_figures(run);
-  t.command = "whole session";
+  t.command = "whole run";
   for (const KeyRecord& k : run.keys) {
     t.bytes += k.cost.output.size();
     t.change.cells += k.cost.change.cells;
@@ -117,7 +117,7 @@ std::string sizes(std::size_t low, std::size_t high) {
 
 }  // namespace
 
-std::vector<CommandFigures> command_figures(const SessionRun& run) {
+std::vector<CommandFigures> command_figures(const ReadingRun& run) {
   std::vector<CommandFigures> out;
   std::map<std::string, std::size_t> index;
   int last_step = -1;
@@ -148,8 +148,8 @@ std::vector<CommandFigures> command_figures(const SessionRun& run) {
   return out;
 }
 
-std::string comparison_table(const std::string& document, const SessionRun& viewer,
-                             const SessionRun& pager, Format format) {
+std::string comparison_table(const std::string& document, const ReadingRun& viewer,
+                             const ReadingRun& pager, Format format) {
   Table table({"command", "n", document + " bytes", "cells", "B/cell", "×UTF-8", "ms", "writes",
                "less bytes", "cells", "B/cell", "×UTF-8", "ms", "writes", "bytes ÷ less"},
               true);
@@ -175,19 +175,19 @@ std::string comparison_table(const std::string& document, const SessionRun& view
   const CommandFigures vt = total_figures(viewer);
   const CommandFigures pt = total_figures(pager);
   row(vt, &pt);
-  const auto rss = [](const SessionRun& r) {
+  const auto rss = [](const ReadingRun& r) {
     return r.peak_rss_kb ? std::to_string(*r.peak_rss_kb) + " KB" : "-";
   };
   table.add({"peak RSS", "", rss(viewer), "", "", "", "", "", rss(pager), "", "", "", "", "", ""});
   return table.render(format);
 }
 
-std::string target_report(const std::string& document, const SessionRun& viewer,
-                          const SessionRun& pager, Format format) {
+std::string target_report(const std::string& document, const ReadingRun& viewer,
+                          const ReadingRun& pager, Format format) {
   Table table({document + ": target", "verdict", "measured"}, false);
   const auto verdict = [](bool holds) { return holds ? "holds" : "FAILS"; };
   const auto is_exit = [](const KeyRecord& k) { return k.command == "Esc"; };
-  const auto figures = [](const SessionRun& run, const std::string& command) {
+  const auto figures = [](const ReadingRun& run, const std::string& command) {
     const auto all = command_figures(run);
     const auto it = std::find_if(all.begin(), all.end(), [&command](const CommandFigures& f) {
       return f.command == command;
@@ -198,11 +198,11 @@ std::string target_report(const std::string& document, const SessionRun& viewer,
     return f.presses == 0 ? 0.0 : static_cast<double>(f.bytes) / f.presses;
   };
 
-  // The whole session against less's.
+  // The whole run against less's.
   {
     const std::size_t ours = total_figures(viewer).bytes;
     const std::size_t theirs = total_figures(pager).bytes;
-    table.add({"whole session ≤ 0.7 × less", verdict(ours * 10 <= theirs * 7),
+    table.add({"whole run ≤ 0.7 × less", verdict(ours * 10 <= theirs * 7),
                std::to_string(ours) + " B against " + std::to_string(theirs) +
                    " B: " + ratio(ours, theirs) + " ×"});
   }
@@ -227,7 +227,7 @@ std::string target_report(const std::string& document, const SessionRun& viewer,
       most = std::max(most, k.cost.output.size());
     }
     table.add({"unchanged redraw sends nothing", count == 0 ? "-" : verdict(most == 0),
-               count == 0 ? "no key of the session left the screen as it was"
+               count == 0 ? "no key of the script left the screen as it was"
                           : std::to_string(count) + " keys changed no cell; most sent " +
                                 std::to_string(most) + " B"});
   }
@@ -281,13 +281,13 @@ std::string target_report(const std::string& document, const SessionRun& viewer,
     table.add({"(blanks written as spaces)", "",
                std::to_string(blanks) + " B of " + std::to_string(total) +
                    " in runs of four or more spaces"});
-    // The glyphs alone set a floor under the whole session that no choice of sequences
+    // The glyphs alone set a floor under the whole run that no choice of sequences
     // moves; what 0.7 x less's bytes leaves above it is all the moves, colours and erases.
     const std::size_t theirs = total_figures(pager).bytes;
     table.add({"(the text itself: printable bytes)", "",
                std::to_string(text) + " B of " + std::to_string(total) + ", " +
-                   ratio(text, theirs) + " × less's session; the rest " +
-                   std::to_string(total - text) + " B"});
+                   ratio(text, theirs) + " × less's run; the rest " + std::to_string(total - text) +
+                   " B"});
     table.add({"SGR only where the attribute changes", verdict(idle == 0),
                std::to_string(idle) + " of " + std::to_string(sgr) + " SGRs changed nothing used"});
     table.add({"one write per frame", verdict(multi == 0),

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/session_run.h"
+#include "bench/reading_run.h"
 
 namespace bench {
 
-// The figures of one command of the session, summed over its presses and keys.
+// The figures of one command of the script, summed over its presses and keys.
 struct CommandFigures {
   std::string command;
   int presses = 0;
@@ -21,16 +21,16 @@ struct CommandFigures {
   Micros latency_max{};
 };
 
-std::vector<CommandFigures> command_figures(const SessionRun& run);
+std::vector<CommandFigures> command_figures(const ReadingRun& run);
 
 enum class Format { kText, kMarkdown };
 
 // The side-by-side table for one document: start-up, each command, totals, peak memory.
-std::string comparison_table(const std::string& document, const SessionRun& viewer,
-                             const SessionRun& pager, Format format);
+std::string comparison_table(const std::string& document, const ReadingRun& viewer,
+                             const ReadingRun& pager, Format format);
 
 // Each target with "holds" or "FAILS" and the figures behind it, less's beside them.
-std::string target_report(const std::string& document, const SessionRun& viewer,
-                          const SessionRun& pager, Format format);
+std::string target_report(const std::string& document, const ReadingRun& viewer,
+                          const ReadingRun& pager, Format format);
 
 }  // namespace bench

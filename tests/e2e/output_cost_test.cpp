@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/key_session.h"
-#include "bench/metered_session.h"
+#include "bench/key_script.h"
+#include "bench/metered_run.h"
 #include "bench/output_audit.h"
 #include "bench/output_budget.h"
-#include "bench/session_run.h"
+#include "bench/reading_run.h"
 #include "viewer/screen_layout.h"
 
 namespace bench {
@@ -23,22 +23,22 @@ constexpr console::Position kWaitingCursor{viewer::kStatusRow, console::kColumns
 // A fresh run of a program with its first frame drawn.
 class ViewerRun {
  public:
-  explicit ViewerRun(const char* program) : session_(terminal_launch(program)) {
-    const KeyCost first = session_.start();
+  explicit ViewerRun(const char* program) : metered_(terminal_launch(program)) {
+    const KeyCost first = metered_.start();
     EXPECT_TRUE(first.settled) << program << ": no first frame";
     auditor_.audit(first.output);
   }
   KeyCost press(const std::string& key) {
-    KeyCost cost = session_.press(key);
+    KeyCost cost = metered_.press(key);
     EXPECT_TRUE(cost.settled) << "no end of output for the key";
     audit_ = auditor_.audit(cost.output);
     return cost;
   }
   const OutputAudit& audit() const { return audit_; }
-  MeteredSession& session() { return session_; }
+  MeteredRun& metered() { return metered_; }
 
  private:
-  MeteredSession session_;
+  MeteredRun metered_;
   OutputAuditor auditor_;
   OutputAudit audit_;
 };
@@ -72,10 +72,10 @@ TEST(OutputCost, RedrawThatChangesNothingSendsNoCells) {
     ViewerRun run(c.program);
     for (const std::string& key : c.before) run.press(key);
     const KeyCost cost = run.press(c.key);
-    EXPECT_TRUE(run.session().running());
+    EXPECT_TRUE(run.metered().running());
     EXPECT_EQ(cost.change.cells, 0);
     EXPECT_LE(cost.output.size(), kUnchangedFrameBytes) << "sent: " << cost.output;
-    EXPECT_EQ(run.session().screen().cursor(), kWaitingCursor);
+    EXPECT_EQ(run.metered().screen().cursor(), kWaitingCursor);
   }
 }
 
@@ -88,9 +88,9 @@ TEST(OutputCost, OneLineScrollSendsAboutOneRow) {
          {std::pair{xterm::kDown, kTextBottom}, {xterm::kUp, kTextTop}}) {
       for (int press = 1; press <= 10; ++press) {
         SCOPED_TRACE(std::string(key == xterm::kDown ? "Down " : "Up ") + std::to_string(press));
-        const ScreenShot before = shoot(run.session().screen());
+        const ScreenShot before = shoot(run.metered().screen());
         const KeyCost cost = run.press(key);
-        const ScreenShot after = shoot(run.session().screen());
+        const ScreenShot after = shoot(run.metered().screen());
         // The rows that stay in view moved by one: this was a scroll, not a new page.
         for (int r = kTextTop; r < kTextBottom; ++r) {
           const int from = key == xterm::kDown ? r + 1 : r;

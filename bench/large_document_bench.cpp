@@ -1,0 +1,156 @@
+// The large-document benchmark: start-up, End, go to line and find on a 400-line and a
+// 9,999-line document, the viewer built by pagekit beside less on the same text.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/ansi_document.h"
+#include "bench/key_script.h"
+#include "bench/metered_run.h"
+#include "bench/reading_run.h"
+#include "document/image.h"
+#include "e2e/temp_dir.h"
+#include "kit/check.h"
+#include "support/large_document.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::Micros;
+
+constexpr int kRuns = 7;
+const char* const kMeasures[] = {"start-up", "End", "go to line", "find, last line",
+                                 "find, absent"};
+constexpr int kMeasureCount = 5;
+
+// One subject's figures on one document: the median of kRuns fresh runs, per measure.
+struct Figures {
+  std::vector<Micros> samples[kMeasureCount];
+  Micros median(int m) const {
+    auto s = samples[m];
+    if (s.empty()) return Micros(-1);
+    std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
+    return s[s.size() / 2];
+  }
+};
+
+// Sends each key but the last unmeasured, then the last one measured.
+Micros measured(bench::MeteredRun& run, const std::vector<std::string>& keys) {
+  for (std::size_t k = 0; k + 1 < keys.size(); ++k) run.press(keys[k]);
+  return run.press(keys.back()).latency;
+}
+
+std::vector<std::string> typed(const std::string& text) {
+  std::vector<std::string> keys;
+  for (const char c : text) keys.emplace_back(1, c);
+  return keys;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// One run: start, End, back to the top, go to the last line, back, find the last line's word,
+// back, find a word no line holds, quit. The viewer's find field keeps its text, so the
+// second find overwrites the first one's six letters.
+void run_once(const pty::Launch& how, bool pager, int lines, Figures& figures) {
+  namespace x = bench::xterm;
+  const std::string last = std::to_string(lines);
+  const std::string word = testing_support::kLastLineWord;
+  const std::string absent = testing_support::kAbsentWord;
+  bench::MeteredRun run(how);
+  figures.samples[0].push_back(run.start().latency);
+  const std::vector<std::string> top = {pager ? "g" : x::kHome};
+  figures.samples[1].push_back(measured(run, {pager ? "G" : x::kEnd}));
+  measured(run, top);
+  figures.samples[2].push_back(measured(
+      run, pager ? typed(last + "G") : std::vector<std::string>{"n"} + typed(last + "\r")));
+  measured(run, top);
+  figures.samples[3].push_back(measured(
+      run, pager ? typed("/" + word + "\r") : std::vector<std::string>{"f"} + typed(word + "\r")));
+  measured(run, top);
+  figures.samples[4].push_back(
+      measured(run, pager ? typed("/" + absent + "\r")
+                          : std::vector<std::string>{"f"} + typed(absent + "\r")));
+  if (pager) run.press("\r");  // less holds its "Pattern not found" until a key
+  run.press(pager ? "q" : x::kEsc);
+  run.wait_exit(std::chrono::milliseconds(3000));
+}
+
+struct Document {
+  int lines;
+  std::string program;  // built by pagekit
+  std::string less;     // a script that execs less on the ANSI text
+  std::size_t text_bytes;
+  bool wide;
+};
+
+Document prepare(const e2e::TempDir& dir, int lines) {
+  const std::string name = "manual" + std::to_string(lines);
+  const std::string text = testing_support::large_document_text(lines);
+  const auto source = dir.path() / (name + ".txt");
+  std::ofstream(source, std::ios::binary) << text;
+  Document d{lines, (dir.path() / name).string(), (dir.path() / ("less-" + name)).string(), 0,
+             false};
+  const std::string build = std::string(PAGEKIT_PATH) + " build " + source.string() + " -o " +
+                            d.program + " >/dev/null 2>&1";
+  if (std::system(build.c_str()) != 0) {
+    std::fprintf(stderr, "pagekit could not build %s\n", source.c_str());
+    std::exit(1);
+  }
+  const auto built = kit::check(text);
+  const document::Image image(built.image);
+  d.text_bytes = image.text_length();
+  d.wide = image.layout() == document::Layout::kWide;
+  const auto ansi = dir.path() / (name + ".ansi");
+  std::ofstream(ansi, std::ios::binary) << bench::ansi_document(image);
+  std::ofstream(d.less) << "#!/bin/sh\nexec less " << bench::kLessOptions << " '" << ansi.string()
+                        << "'\n";
+  chmod(d.less.c_str(), 0755);
+  return d;
+}
+
+double ms(Micros t) { return static_cast<double>(t.count()) / 1000.0; }
+
+}  // namespace
+
+int main() {
+  const e2e::TempDir dir;
+  const Document docs[] = {prepare(dir, 400), prepare(dir, 9999)};
+  // figures[document][subject]: subject 0 the viewer, 1 less. The runs alternate between
+  // subjects and documents, so a busy moment of the machine falls on all of them alike.
+  Figures figures[2][2];
+  for (int r = 0; r < kRuns; ++r)
+    for (int d = 0; d < 2; ++d)
+      for (int s = 0; s < 2; ++s)
+        run_once(bench::terminal_launch(s == 0 ? docs[d].program : docs[d].less), s == 1,
+                 docs[d].lines, figures[d][s]);
+
+  std::printf("Large documents: median of %d runs, latency in ms (key sent to last byte)\n\n",
+              kRuns);
+  for (const auto& d : docs)
+    std::printf("  %d lines: %zu bytes of text, %s image\n", d.lines, d.text_bytes,
+                d.wide ? "wide" : "16-bit");
+  std::printf(
+      "\n| measure | viewer 400 | viewer 9,999 | 9,999 / 400 | less 400 | less 9,999 |"
+      " viewer / less at 9,999 |\n|---|---|---|---|---|---|---|\n");
+  bool within = true;
+  for (int m = 0; m < kMeasureCount; ++m) {
+    const Micros v400 = figures[0][0].median(m), v9999 = figures[1][0].median(m);
+    const Micros l400 = figures[0][1].median(m), l9999 = figures[1][1].median(m);
+    const double growth = ms(v9999) / std::max(ms(v400), 0.001);
+    std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", kMeasures[m], ms(v400),
+                ms(v9999), growth, ms(l400), ms(l9999), ms(v9999) / std::max(ms(l9999), 0.001));
+    if (m == 1 || m == 3 || m == 4) within = within && growth <= 1.2;
+  }
+  std::printf("\nTarget: End and find at 9,999 lines within 1.2 x the 400-line figures: %s\n",
+              within ? "met" : "NOT met");
+  return 0;
+}
