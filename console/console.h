@@ -51,9 +51,6 @@ class ScreenConsole : public Console {
 
   const TextScreen& screen() const { return screen_; }
 
- protected:
-  TextScreen& mutable_screen() { return screen_; }
-
  private:
   TextScreen screen_;
 };

@@ -50,8 +50,4 @@ void TextScreen::teletype(std::uint8_t ch) {
   if (cursor_.column < kColumns - 1) ++cursor_.column;
 }
 
-void TextScreen::fill(Cell c) {
-  for (auto& row : cells_) row.fill(c);
-}
-
 }  // namespace console

@@ -46,8 +46,6 @@ class TextScreen {
   void teletype(std::uint8_t ch);
 
   const Cell& at(int row, int column) const { return cells_[row][column]; }
-  // Cells that were on screen before the program drew: the terminal's own blank.
-  void fill(Cell c);
 
   friend bool operator==(const TextScreen&, const TextScreen&) = default;
 

@@ -30,8 +30,9 @@ class Edit {
     repaint();
     for (;;) {
       const console::Key key = console_.read_key();
-      // A character with no key (a glyph typed or pasted as Unicode) is text, even when
-      // its byte is that of Esc, Enter or Backspace.
+      // A character with no key (a glyph typed or pasted as Unicode) is never an editing
+      // key, even when its byte is that of Esc, Enter or Backspace: it goes to type(), which
+      // keeps it only in 0x1C..0x7F, as it does a typed character.
       if (key.scan == Scan::kNone) {
         type(key.ch, insert_mode);
         continue;
