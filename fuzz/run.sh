@@ -8,10 +8,11 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 build=build/fuzz
 # FUZZ_TARGETS picks some of them by name.
-read -r -a targets <<<"${FUZZ_TARGETS:-key_decoder image_builder engine presenter appended_image}"
-# Longest input per target: long enough for what each checks, short enough to run fast.
+read -r -a targets <<<"${FUZZ_TARGETS:-key_decoder image_builder engine presenter appended_image print_name}"
+# Longest input per target: long enough for what each checks, short enough to run fast (a print
+# name: the encoding's byte and a field of 64 cells, with room beyond it).
 declare -A max_len=([key_decoder]=256 [image_builder]=4096 [engine]=1024 [presenter]=600
-  [appended_image]=32768)
+  [appended_image]=32768 [print_name]=80)
 # FUZZ_FORK=N runs N worker processes per target (a long run), or per target as in
 # FUZZ_FORK=engine=3,presenter=3; 0 (the default) runs each in-process.
 fork=${FUZZ_FORK:-0}
@@ -31,7 +32,8 @@ cmake --build "$build" -j "$jobs" --target fuzz_seeds "${targets[@]/#/fuzz_}" >/
 mkdir -p "$build/crashes" "$build/logs"
 declare -A pids
 for t in "${targets[@]}"; do
-  mkdir -p "$build/corpus/$t"
+  # A target without seeds of its own starts from an empty folder.
+  mkdir -p "$build/corpus/$t" "$build/seeds/$t"
   # A crash ends the run at once; -max_total_time ends it otherwise.
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len="${max_len[$t]}" -fork="$(fork_for "$t")" -print_final_stats=1 \
