@@ -38,8 +38,11 @@ Verbs:
                   error, at most )" +
          std::to_string(kShownFindings) + R"( per file, and a summary of each file on
                   standard output; status 1 when any file has an error
-  view FILE       show the document in the viewer now, with all its keys; a
-                  document with errors is refused with the check's messages
+  view [--watch] FILE
+                  show the document in the viewer now, with all its keys; a
+                  document with errors is refused with the check's messages;
+                  with --watch, shown again whenever FILE changes, and a change
+                  that fails the check is named on the status row
   build FILE -o PROGRAM
                   write PROGRAM, one executable that shows the document and
                   needs nothing else; a document with errors builds nothing
@@ -56,6 +59,7 @@ Options:
   -o FILE         the program build writes, or the file export writes
   --format KIND   export as text, ansi or html
   --web           build a web page in place of a program
+  --watch         with view: show the document again whenever its file changes
   --all           report every finding, not only the first )" +
          std::to_string(kShownFindings) + R"(
   --help          show this help and exit
@@ -69,12 +73,12 @@ See also the manual page pagekit(1).
 
 // --help shows each form on a line; a usage error names all of them on its one line.
 constexpr std::string_view kSynopsis =
-    "new FILE\ncheck FILE...\nview FILE\nbuild FILE -o PROGRAM\n"
+    "new FILE\ncheck FILE...\nview [--watch] FILE\nbuild FILE -o PROGRAM\n"
     "export FILE [--format text|ansi|html] [-o OUT]\n--help | --version";
 constexpr std::string_view kErrorSynopsis =
     "new FILE | check FILE... | view FILE | build FILE -o PROGRAM | export FILE [-o OUT]";
 constexpr cli::OptionRule kOptions[] = {
-    {"-o", true}, {"--format", true}, {"--all", false}, {"--web", false}};
+    {"-o", true}, {"--format", true}, {"--all", false}, {"--web", false}, {"--watch", false}};
 
 // What the verbs share of the command line.
 struct Request {
@@ -83,6 +87,7 @@ struct Request {
   std::optional<std::string> format;  // --format
   bool all_findings = false;          // --all
   bool web = false;                   // --web
+  bool watch = false;                 // --watch
 };
 
 struct Context {
@@ -137,8 +142,12 @@ std::optional<std::vector<std::uint8_t>> checked_image(std::string_view file, bo
 int run_view(const Request& r, const Context& c) {
   if (r.files.size() != 1) return usage(c, "view needs one FILE");
   // The viewer paints over the whole terminal, so only errors are worth printing first.
+  if (r.watch && r.files[0] == "-") {
+    return usage(c, "view --watch needs a FILE, not standard input");
+  }
   const auto image = checked_image(r.files[0], false, r, c.err);
   if (!image) return 1;
+  if (r.watch) return c.tools.view_watched(r.files[0], *image);
   return c.tools.view(*image);
 }
 
@@ -278,12 +287,17 @@ int run_pagekit(std::span<const char* const> args, std::FILE* out, std::FILE* er
     const auto it = line.values.find(name);
     return it == line.values.end() ? std::nullopt : std::optional(it->second);
   };
-  const Request r{std::span(line.operands).subspan(1), value("-o"), value("--format"),
-                  line.values.contains("--all"), line.values.contains("--web")};
+  const Request r{std::span(line.operands).subspan(1),
+                  value("-o"),
+                  value("--format"),
+                  line.values.contains("--all"),
+                  line.values.contains("--web"),
+                  line.values.contains("--watch")};
   if (r.output && verb != "build" && verb != "export") {
     return usage(c, "option '-o' is for build and export only");
   }
   if (r.format && verb != "export") return usage(c, "option '--format' is for export only");
+  if (r.watch && verb != "view") return usage(c, "option '--watch' is for view only");
   if (r.web && verb != "build") return usage(c, "option '--web' is for build only");
   if (r.all_findings && verb != "check" && verb != "view" && verb != "build" && verb != "export") {
     return usage(c, "option '--all' is for the verbs that check a document");

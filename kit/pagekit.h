@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kit {
 
@@ -15,6 +16,8 @@ struct KitTools {
   std::span<const std::uint8_t> viewer_stub;  // the program `build` appends an image to
   std::function<int(std::span<const std::uint8_t> image)> view;  // runs the viewer now
   std::string guide;  // where the author's guide is installed, for --help
+  // Runs the viewer over the image of FILE and reloads it whenever FILE changes.
+  std::function<int(const std::string& file, std::vector<std::uint8_t> image)> view_watched;
 };
 
 // Runs pagekit with its arguments (without the program's name) by the command-line

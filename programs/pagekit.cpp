@@ -9,6 +9,7 @@
 
 #include "kit/viewer_stub.h"
 #include "programs/support/run_program.h"
+#include "programs/watched_view.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
                               const char* const viewer_argv[] = {"pagekit"};
                               return programs::run_program(1, viewer_argv, {"the document", image});
                             },
-                            guide_path()};
+                            guide_path(), programs::run_watched_view};
   const auto args = std::span<const char* const>(argv, static_cast<std::size_t>(argc));
   return kit::run_pagekit(args.subspan(argc > 0 ? 1 : 0), stdout, stderr, tools);
 }

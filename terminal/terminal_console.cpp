@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "console/pc_keys.h"
 
@@ -88,6 +89,7 @@ console::Key TerminalConsole::read_key() {
       return *key;
     }
     present(!modes_on_);
+    if (std::exchange(woken_, false)) return kWakeKey;  // after the frame, so it shows
     // A deadline that next() has already seen pass would wake poll() at once, again and
     // again; only input can settle such bytes.
     std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
@@ -217,12 +219,14 @@ void TerminalConsole::take_reports() {
 }
 
 bool TerminalConsole::read_input(int timeout_ms) {
-  std::array<pollfd, 2> fds{pollfd{in_fd_, POLLIN, 0}, pollfd{signals_->wake_fd(), POLLIN, 0}};
+  std::array<pollfd, 3> fds{pollfd{in_fd_, POLLIN, 0}, pollfd{signals_->wake_fd(), POLLIN, 0},
+                            pollfd{wake_fd_, POLLIN, 0}};  // poll() passes over a negative fd
   const int ready = poll(fds.data(), fds.size(), timeout_ms);
   if (ready < 0) {
     if (errno == EINTR || errno == EAGAIN) return false;
     throw console::InputClosed();
   }
+  woken_ = woken_ || (fds[2].revents & POLLIN) != 0;
   if (fds[0].revents & POLLIN) {
     std::array<std::uint8_t, 4096> buffer;
     const ssize_t n = read(in_fd_, buffer.data(), buffer.size());

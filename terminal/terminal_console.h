@@ -58,6 +58,11 @@ class TerminalConsole : public console::ScreenConsole {
   bool take_escape();
   // The descriptor such a wait polls for input.
   int input_fd() const { return in_fd_; }
+  // Another descriptor the key wait watches (-1: none), such as a file watch: when it is
+  // readable and no key waits, read_key gives kWakeKey, which no keyboard sends and the viewer
+  // drops, so that whoever reads the keys can look at the descriptor and drain it.
+  void set_wake_fd(int fd) { wake_fd_ = fd; }
+  static constexpr console::Key kWakeKey{0, 0};
 
   // Presents the last frame and hands the terminal back as it was, with the screen's
   // contents left on it and the cursor at the start of the status row (or of the line
@@ -100,6 +105,8 @@ class TerminalConsole : public console::ScreenConsole {
   bool keyboard_protocol_ = false;        // the disambiguate flag is pushed
   TerminalReports acted_on_;              // the reports already acted on
   bool finished_ = false;
+  int wake_fd_ = -1;
+  bool woken_ = false;  // wake_fd_ was readable at the last poll
 };
 
 }  // namespace terminal

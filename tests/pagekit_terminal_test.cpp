@@ -74,4 +74,67 @@ TEST(Pagekit, ViewPreviewsTheDocumentInTheTerminal) {
   expect_document_and_label_jump(how);
 }
 
+// Saved as editors save: a new file renamed over the old one.
+void save(const fs::path& path, std::string_view text) {
+  write_file(path.string() + ".new", text);
+  fs::rename(path.string() + ".new", path);
+}
+
+std::string lines_of(std::string_view word) {
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += std::string(word) + " line " + std::to_string(i) + "\n";
+  return text;
+}
+
+// view --watch: a change shows at once with the top line kept, a change that fails the check
+// names its first error on the status row and leaves the document shown, and the next good
+// one clears it.
+TEST(Pagekit, ViewWatchReloadsTheFileAsItChanges) {
+  e2e::TempDir dir;
+  const fs::path source = dir.path() / "notes.txt";
+  write_file(source, lines_of("first"));
+  pty::Launch how = pty::launch("", false);
+  const std::string path = source.string();
+  how.body = [&path] {
+    execl(PAGEKIT_PATH, "pagekit", "view", "--watch", path.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  };
+  pty::PtySession term(how);
+  ASSERT_TRUE(term.wait_first_frame());
+  for (int i = 0; i < 5; ++i) term.send("\x1b[B");  // Down: line 6 at the top
+  ASSERT_TRUE(term.pump_until([&] { return term.screen().row_text(1).starts_with("first line 6"); },
+                              pty::Millis(5000)))
+      << term.screen().text();
+
+  save(source, lines_of("second"));
+  EXPECT_TRUE(term.pump_until(
+      [&] { return term.screen().row_text(1).starts_with("second line 6"); }, pty::Millis(5000)))
+      << term.screen().text();
+
+  save(source, "fine\nstill fine\nbell \x07 here\n");
+  EXPECT_TRUE(term.pump_until(
+      [&] {
+        return term.screen().row_text(24).starts_with(
+            "3:6: error: character U+0007 (a control character) is not in code page 437");
+      },
+      pty::Millis(5000)))
+      << term.screen().row_text(24);
+  EXPECT_TRUE(term.screen().row_text(1).starts_with("second line 6"));
+  EXPECT_EQ(term.screen().cell(24, 0).bg, pty::Colour::indexed(1));  // VGA red is ANSI 1
+
+  save(source, lines_of("third"));
+  EXPECT_TRUE(term.pump_until(
+      [&] {
+        return term.screen().row_text(1).starts_with("third line 6") &&
+               term.screen().row_text(24).find("Row=0006") != std::string::npos;
+      },
+      pty::Millis(5000)))
+      << term.screen().text();
+
+  term.send("\x1b");
+  const auto exit = term.wait_exit(pty::Millis(5000));
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->describe(), "exit status 0");
+}
+
 }  // namespace

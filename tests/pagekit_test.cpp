@@ -168,6 +168,7 @@ struct KitRun {
   std::string err;
   int views = 0;  // times the viewer was started
   std::vector<std::uint8_t> viewed;
+  std::string watched;  // the file a watched view was given
 };
 
 const std::vector<std::uint8_t> kStub = bytes("#!stub\n");
@@ -185,7 +186,13 @@ KitRun pagekit(std::vector<const char*> args) {
                               run.viewed.assign(image.begin(), image.end());
                               return 0;
                             },
-                            "/opt/guide/authoring.md"};
+                            "/opt/guide/authoring.md",
+                            [&run](const std::string& file, std::vector<std::uint8_t> image) {
+                              ++run.views;
+                              run.watched = file;
+                              run.viewed = std::move(image);
+                              return 0;
+                            }};
   run.status = kit::run_pagekit(args, out, err, tools);
   std::fclose(out);
   std::fclose(err);
@@ -234,7 +241,7 @@ TEST(Pagekit, UsageErrorsAreOneLineWithStatusTwo) {
   EXPECT_TRUE(
       help.out.starts_with("Usage: pagekit new FILE\n"
                            "  or:  pagekit check FILE...\n"
-                           "  or:  pagekit view FILE\n"
+                           "  or:  pagekit view [--watch] FILE\n"
                            "  or:  pagekit build FILE -o PROGRAM\n"
                            "  or:  pagekit export FILE [--format text|ansi|html] [-o OUT]\n"))
       << help.out;
@@ -344,7 +351,7 @@ TEST(Pagekit, ASummaryThatCannotBeWrittenFailsTheCheck) {
   std::size_t err_size = 0;
   std::FILE* err = open_memstream(&err_text, &err_size);
   const char* const args[] = {"check", good.c_str()};
-  const int status = kit::run_pagekit(args, full, err, {kStub, nullptr, ""});
+  const int status = kit::run_pagekit(args, full, err, {kStub, nullptr, "", nullptr});
   std::fclose(full);
   std::fclose(err);
   const std::string message(err_text, err_size);
@@ -441,6 +448,15 @@ TEST(Pagekit, ViewShowsOnlyADocumentWithoutErrors) {
   EXPECT_EQ(shown.status, 0);
   EXPECT_EQ(shown.views, 1);
   EXPECT_EQ(shown.viewed, image_of("shown\n"));
+  EXPECT_EQ(shown.watched, "");
+  // --watch hands the file on with its first image; it refuses what it cannot watch.
+  const auto watched = pagekit({"view", "--watch", good.c_str()});
+  EXPECT_EQ(watched.status, 0);
+  EXPECT_EQ(watched.watched, good);
+  EXPECT_EQ(watched.viewed, image_of("shown\n"));
+  EXPECT_EQ(pagekit({"view", "--watch", bad.c_str()}).views, 0);
+  EXPECT_EQ(pagekit({"view", "--watch", "-"}).status, 2);
+  EXPECT_EQ(pagekit({"check", "--watch", good.c_str()}).status, 2);
 }
 
 // The starter passes the check without a finding, and its menu's keys reach its sections.
