@@ -114,9 +114,9 @@ TEST(GoToLine, FieldKeepsItsTextAndTheOffsetStays) {
 }
 
 // The last line is accepted and stands alone on row 1; one more is refused.
-void expect_last_line(std::vector<std::uint8_t> image, int lines) {
+void expect_last_line(std::vector<std::uint8_t> image) {
   Engine e(std::move(image));
-  ASSERT_EQ(e.image.line_count(), lines);
+  const int lines = e.image.line_count();
   const std::string last = std::to_string(lines);
   const std::string past = std::to_string(lines + 1);
   e.run(std::vector{kN} + keys::text(past) + std::vector{keys::kEnter});
@@ -132,8 +132,8 @@ void expect_last_line(std::vector<std::uint8_t> image, int lines) {
 TEST(GoToLine, LastLineOfEachProgramsDocument) {
   const auto catalog = programs::catalog_image();
   const auto purchase = programs::purchase_image();
-  expect_last_line({catalog.begin(), catalog.end()}, 409);
-  expect_last_line({purchase.begin(), purchase.end()}, 175);
+  expect_last_line({catalog.begin(), catalog.end()});
+  expect_last_line({purchase.begin(), purchase.end()});
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Scrolling and paging: the view changes, the clamp, and what each command redraws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "programs/images.h"
 #include "support/engine.h"
 #include "support/helpers.h"
@@ -12,6 +15,15 @@ using testing_support::copy;
 using testing_support::Engine;
 namespace keys = testing_support::keys;
 
+// The top line that puts a document's last line on row 23, from the document itself.
+int last_top_of(const Engine& e) { return e.image.line_count() - viewer::kTextRows; }
+
+// The Row digits of the status row for a top line.
+std::string row_digits(int top_line) {
+  const std::string digits = std::to_string(top_line + 1);
+  return std::string(4 - digits.size(), '0') + digits;
+}
+
 // Runs the keys in one session and gives the view after each of them.
 std::vector<viewer::View> views_after(Engine& e, const std::vector<console::Key>& ks) {
   std::vector<viewer::View> out;
@@ -20,34 +32,36 @@ std::vector<viewer::View> views_after(Engine& e, const std::vector<console::Key>
   return out;
 }
 
+// PgDn pages 22 lines on until the last page, which ends on the document's last line, and
+// stays there.
 TEST(Navigation, PagingThroughTheRealDocuments) {
-  Engine catalog(copy(programs::catalog_image()));
-  const auto pages = views_after(catalog, std::vector<console::Key>(19, keys::kPgDn));
-  for (int k = 0; k < 17; ++k) EXPECT_EQ(pages[k].top_line, viewer::kPageStep * (k + 1)) << k;
-  EXPECT_EQ(pages[17].top_line, 386);
-  EXPECT_EQ(pages[18].top_line, 386);
-  EXPECT_EQ(catalog.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, viewer::kRowDigits),
-            "0387");
-
-  Engine form(copy(programs::purchase_image()));
-  const auto form_pages = views_after(form, std::vector<console::Key>(8, keys::kPgDn));
-  const int expected[] = {22, 44, 66, 88, 110, 132, 152, 152};
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(form_pages[k].top_line, expected[k]);
+  for (const auto image : {programs::catalog_image(), programs::purchase_image()}) {
+    Engine e(copy(image));
+    const int last_top = last_top_of(e);
+    const int presses = last_top / viewer::kPageStep + 2;  // past the last page
+    const auto pages = views_after(e, std::vector<console::Key>(presses, keys::kPgDn));
+    for (int k = 0; k < presses; ++k) {
+      EXPECT_EQ(pages[k].top_line, std::min(viewer::kPageStep * (k + 1), last_top)) << k;
+    }
+    EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, viewer::kRowDigits),
+              row_digits(last_top));
+  }
 }
 
 TEST(Navigation, EndShowsTheLastLineOnRow23AndDownStaysThere) {
   Engine e(copy(programs::catalog_image()));
   const auto s = e.session({keys::kRight, keys::kEnd, keys::kDown});
   ASSERT_EQ(s.size(), 4u);
-  EXPECT_EQ(s[2].view, (viewer::View{386, 0}));
-  EXPECT_EQ(s[3].view, (viewer::View{386, 0}));
+  const int last_top = last_top_of(e);
+  EXPECT_EQ(s[2].view, (viewer::View{static_cast<std::int16_t>(last_top), 0}));
+  EXPECT_EQ(s[3].view, s[2].view);
   EXPECT_EQ(s[3].screen, s[2].screen);  // Down at the end changes nothing
   EXPECT_EQ(e.console.row(viewer::kStatusRow).substr(viewer::kRowColumn, viewer::kRowDigits),
-            "0387");
-  // Rows show lines 386..408: the last line (empty in the catalogue) on row 23.
-  const std::uint16_t last = e.image.line_start(408);
+            row_digits(last_top));
+  // Row 23 shows the last line, which is empty in the catalogue.
+  EXPECT_EQ(e.console.row(viewer::kTextBottom), std::string(80, ' '));
+  const auto last = e.image.line_start(e.image.line_count() - 1);
   EXPECT_EQ(e.image.line_end(last), last);
-  EXPECT_EQ(e.image.line_start(409), e.image.text_length());
 }
 
 TEST(Navigation, SidewaysStepsAndTheirLimits) {

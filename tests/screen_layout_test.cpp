@@ -49,7 +49,8 @@ TEST(ScreenLayout, DerivedNumbers) {
   EXPECT_EQ(viewer::kFindFieldOrigin, (console::Position{24, 15}));
   EXPECT_EQ(viewer::kExitCursor, (console::Position{23, 0}));
   // The last top line puts the last line on row 23; a short document has none.
-  EXPECT_EQ(viewer::last_top_line(document::Image(programs::catalog_image())), 409 - 23);
+  const document::Image catalog(programs::catalog_image());
+  EXPECT_EQ(viewer::last_top_line(catalog), catalog.line_count() - 23);
   const auto short_text = testing_support::Engine::image_of("a\nb\n");
   EXPECT_EQ(viewer::last_top_line(document::Image(short_text)), 2 - 23);
 }

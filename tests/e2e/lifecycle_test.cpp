@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
 
+#include "document/image.h"
 #include "e2e/dual_run.h"
 
 namespace e2e {
@@ -281,12 +283,17 @@ Outcome run_without_terminal(Input input) {
 
 class NotATerminalTest : public ::testing::TestWithParam<Input> {};
 
-TEST_P(NotATerminalTest, SaysSoOnStandardErrorAndFails) {
+// Standard output on a pipe, whatever standard input is and with no controlling terminal to
+// fall back on: the document is written as text, one line per document line, and the program
+// ends; the terminal's modes are never touched.
+TEST_P(NotATerminalTest, WritesTheDocumentAsTextAndEnds) {
   const Outcome o = run_without_terminal(GetParam());
   ASSERT_TRUE(o.ended) << "still running after 5 s";
-  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 1) << "wait status " << o.status;
-  EXPECT_NE(o.err.find("terminal"), std::string::npos) << "standard error: [" << o.err << "]";
-  EXPECT_EQ(o.out, "") << "wrote to a standard output that is no terminal";
+  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << "wait status " << o.status;
+  EXPECT_EQ(o.err, "");
+  const document::Image image(catalog().image);
+  EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), image.line_count());
+  EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << "a terminal sequence in the text";
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, NotATerminalTest,
