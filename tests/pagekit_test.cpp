@@ -523,6 +523,21 @@ TEST(Pagekit, ExportWritesWhatAReaderSees) {
   EXPECT_FALSE(fs::exists(dir.path() / "x.txt"));
 }
 
+// Installed, --help names the guide where the installation put it, beside pagekit's bin/.
+TEST(Pagekit, HelpNamesTheInstalledGuide) {
+  e2e::TempDir dir;
+  const fs::path prefix = dir.path() / "usr";
+  const fs::path guide = prefix / "share/doc/lanternfish-page-reader/authoring.md";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(guide.parent_path());
+  write_file(guide, "# Writing documents\n");
+  fs::copy_file(PAGEKIT_PATH, prefix / "bin/pagekit");
+  const auto out = (dir.path() / "help").string();
+  ASSERT_EQ(std::system(((prefix / "bin/pagekit").string() + " --help > " + out).c_str()), 0);
+  EXPECT_NE(read_text(out).find("The author's guide: " + guide.string() + "\n"), std::string::npos)
+      << read_text(out);
+}
+
 // A built program whose appended image was damaged says so and ends with status 1.
 TEST(Pagekit, DamagedBuiltProgramSaysSo) {
   e2e::TempDir dir;
