@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "console/text_screen.h"
-#include "e2e/expected_screen.h"
 #include "fuzz/fuzz_check.h"
 #include "pty/emulator.h"
+#include "pty/expected_screen.h"
 #include "terminal/capabilities.h"
 #include "terminal/presenter.h"
 
@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const terminal::ColourMode modes[] = {
       terminal::ColourMode::kAnsi16, terminal::ColourMode::kBoldBright,
       terminal::ColourMode::kTrueColour, terminal::ColourMode::kMonochrome};
-  const e2e::Palette palettes[] = {e2e::Palette::kAnsi16, e2e::Palette::kBoldBright,
-                                   e2e::Palette::kTrueColour, e2e::Palette::kMonochrome};
-  const e2e::Expectation how{palettes[colour], ascii ? e2e::Glyphs::kAscii : e2e::Glyphs::kUtf8};
+  const pty::Palette palettes[] = {pty::Palette::kAnsi16, pty::Palette::kBoldBright,
+                                   pty::Palette::kTrueColour, pty::Palette::kMonochrome};
+  const pty::Expectation how{palettes[colour], ascii ? pty::Glyphs::kAscii : pty::Glyphs::kUtf8};
   // Any set of the optional capabilities: libvterm has them all, so a frame that uses
   // one only where it is told it may must still come out right.
   terminal::Capabilities caps;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto present = [&] {
     emulator.feed(presenter.frame(screen));
     ++frames;
-    const std::string wrong = e2e::difference(screen, emulator, how);
+    const std::string wrong = pty::difference(screen, emulator, how);
     fuzz::check(wrong.empty(), "frame " + std::to_string(frames) + ": " + wrong);
   };
 

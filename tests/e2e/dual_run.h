@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "console/key.h"
-#include "e2e/expected_screen.h"
 #include "e2e/key_encoding.h"
+#include "pty/expected_screen.h"
 #include "pty/pty_session.h"
 #include "support/engine.h"
 
 namespace e2e {
+
+// The end-to-end tests name the expected screen's terms as their own.
+using pty::difference;
+using pty::Expectation;
+using pty::Glyphs;
+using pty::Palette;
 
 struct Program {
   std::string name;

@@ -1,5 +1,5 @@
 // The TextScreen-to-terminal mapping: glyph, VGA attribute to colours and blink, and the diff.
-#include "e2e/expected_screen.h"
+#include "pty/expected_screen.h"
 
 #include <array>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "console/cp437.h"
 #include "terminal/colour.h"
 
-namespace e2e {
+namespace pty {
 namespace {
 
 using terminal::kAnsiIndex;
@@ -86,4 +86,4 @@ std::string difference(const console::TextScreen& expected, const pty::Emulator&
   return {};
 }
 
-}  // namespace e2e
+}  // namespace pty

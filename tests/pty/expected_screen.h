@@ -6,7 +6,7 @@
 #include "console/text_screen.h"
 #include "pty/emulator.h"
 
-namespace e2e {
+namespace pty {
 
 enum class Palette {
   kAnsi16,      // indexed colours 0-15
@@ -36,4 +36,4 @@ pty::TermCell expected_cell(console::Cell cell, const Expectation& how);
 std::string difference(const console::TextScreen& expected, const pty::Emulator& actual,
                        const Expectation& how);
 
-}  // namespace e2e
+}  // namespace pty
