@@ -1,5 +1,6 @@
-// Fuzz target of the document builders: any bytes give an image that passes check_image, or a
-// clear error; and check_image itself takes any bytes.
+// Fuzz target of the document builders: any bytes give an image that passes check_image and
+// that every rendering of publish takes, or a clear error; and check_image takes any bytes.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "document/image.h"
 #include "document/image_builder.h"
 #include "fuzz/fuzz_check.h"
+#include "publish/publish.h"
 
 namespace {
 
@@ -43,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check(built.image.empty(), "an image despite an error");
     } else {
       check_sound_image(built.image, "build_document");
+      // Every rendering takes every sound image, one text line per document line.
+      const document::Image image(built.image);
+      const std::string text = publish::as_text(image, true);
+      fuzz::check(std::count(text.begin(), text.end(), '\n') == image.line_count(),
+                  "as_text gave another number of lines");
+      fuzz::check(publish::as_ansi(image, false).size() >= publish::as_text(image, false).size(),
+                  "as_ansi dropped text");
+      fuzz::check(!publish::as_html(image, "fuzz").empty(), "as_html gave nothing");
     }
   } else {
     try {
