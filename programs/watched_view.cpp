@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -88,25 +89,28 @@ class WatchingConsole : public console::Console {
   }
 
  private:
+  // Reads and checks the file again: a good document ends the run with Reload, any other
+  // outcome becomes the notice.
   void reload() {
-    std::string problem;
-    if (std::FILE* err = open_memstream(&buffer_, &size_)) {
-      const auto text = kit::read_document(file_, err);
-      std::fclose(err);
-      problem.assign(buffer_, size_);
-      std::free(buffer_);
-      buffer_ = nullptr;
-      if (text) {
-        auto built = kit::check(*text);
-        if (!built.has_errors()) {
-          notice_.reset();
-          throw Reload{std::move(built.image)};
-        }
-        const auto first = std::find_if(built.findings.begin(), built.findings.end(), [](auto& f) {
-          return f.severity == document::Severity::kError;
-        });
-        problem = kit::finding_line("", *first).substr(1);  // "LINE:COLUMN: error: ..."
+    char* said = nullptr;
+    std::size_t length = 0;
+    std::FILE* err = open_memstream(&said, &length);
+    if (err == nullptr) return;
+    const auto text = kit::read_document(file_, err);
+    std::fclose(err);
+    std::string problem(said, length);  // "FILE: error: cannot read: ..."
+    std::free(said);
+    if (text) {
+      auto built = kit::check(*text);
+      if (!built.has_errors()) {
+        notice_.reset();
+        throw Reload{std::move(built.image)};
       }
+      const auto& first = *std::find_if(built.findings.begin(), built.findings.end(), [](auto& f) {
+        return f.severity == document::Severity::kError;
+      });
+      problem = std::to_string(first.line) + ':' + std::to_string(first.column) +
+                ": error: " + first.message;
     }
     while (!problem.empty() && problem.back() == '\n') problem.pop_back();
     notice_ = status_cells(problem);
@@ -134,9 +138,7 @@ class WatchingConsole : public console::Console {
   terminal::TerminalConsole& terminal_;
   kit::FileWatch& watch_;
   std::string file_;
-  std::optional<std::string> notice_;
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
+  std::optional<std::string> notice_;  // 80 cells, while the file fails the check
 };
 
 }  // namespace
