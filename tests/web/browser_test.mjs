@@ -230,6 +230,27 @@ async function pagekitPage(browser, work) {
   check('pagekit page: no document byte or name becomes markup',
         facts.title === 'My <b>page & "co"' && facts.scripts === 2 && facts.bold === 0, JSON.stringify(facts));
   await page.close();
+
+  // --web is an option of build alone.
+  let refused = '';
+  try {
+    execFileSync(pagekit, ['check', '--web', docFile], { stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (error) {
+    refused = `${error.status} ${error.stderr}`;
+  }
+  check('pagekit: --web with another verb is a usage error',
+        refused.startsWith('2 ') && refused.includes("option '--web' is for build only"), refused);
+
+  // A page whose image was damaged after it was built says so, and the viewer never reads it.
+  const damaged = path.join(work, 'damaged.html');
+  fs.writeFileSync(damaged, fs.readFileSync(built, 'utf8').replace(
+    /(<script type="application\/octet-stream" id="document-image">)[^<]*/, '$1AAECAwQFBgc='));
+  const broken = await browser.newPage();
+  await broken.goto(pathToFileURL(damaged).href);
+  await broken.waitForFunction(() => window.viewerPage && window.viewerPage.ended, { timeout: 10000 });
+  const first = await broken.evaluate(() => document.querySelector('#screen > div').textContent);
+  check('a damaged page says so in place of the document', first.includes('damaged'), first);
+  await broken.close();
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
