@@ -3,6 +3,7 @@
 #include "document/image_builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "document/image.h"
@@ -24,6 +25,18 @@ void put32(std::vector<std::uint8_t>& out, std::size_t at, std::size_t value) {
 // signed and must stay positive.
 bool fits_16bit(std::size_t text_bytes, std::size_t entries) {
   return text_bytes + k16BitEntrySize * entries <= kMax16BitTextAndTable && entries <= 0x7FFF;
+}
+
+std::size_t occurrences(std::span<const std::uint8_t> text, std::uint8_t byte) {
+  std::size_t count = 0;
+  const std::uint8_t* const end = text.data() + text.size();
+  const std::uint8_t* at = text.data();
+  while ((at = static_cast<const std::uint8_t*>(
+              std::memchr(at, byte, static_cast<std::size_t>(end - at)))) != nullptr) {
+    ++count;
+    ++at;
+  }
+  return count;
 }
 
 bool fits_wide(std::size_t text_bytes, std::size_t entries) {
@@ -163,17 +176,18 @@ std::optional<ImageInvariant> broken_invariant(std::span<const std::uint8_t> byt
   if (image.line_start(0) != 0) return ImageInvariant::kFirstEntry;
   if (image.line_start(entries - 1) != length) return ImageInvariant::kEndSentinel;
   const auto text = image.text();
-  const auto line_break = [](std::uint8_t b) { return b == '\r' || b == '\n'; };
   for (int i = 0; i + 1 < entries; ++i) {
     const std::size_t start = image.line_start(i);
     const std::size_t next = image.line_start(i + 1);
     if (next > length) return ImageInvariant::kEntriesInText;
     if (next < start + 2) return ImageInvariant::kEntriesIncrease;
     if (text[next - 2] != '\r' || text[next - 1] != '\n') return ImageInvariant::kLineEndsInCrLf;
-    const auto content = text.subspan(start, next - 2 - start);
-    if (std::any_of(content.begin(), content.end(), line_break))
-      return ImageInvariant::kNoLineBreakInside;
   }
+  // Every line ends in its own CR LF, so any further CR or LF lies inside a line. Counted
+  // over the whole text, hop by hop with memchr: a viewer's start-up pays this on 4 MiB too.
+  const auto lines = static_cast<std::size_t>(entries - 1);
+  if (occurrences(text, '\r') != lines || occurrences(text, '\n') != lines)
+    return ImageInvariant::kNoLineBreakInside;
   return std::nullopt;
 }
 

@@ -1,6 +1,9 @@
 // Find and Continue: the find prompt, the case-folding text match and the jump to a hit.
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "viewer/commands.h"
 #include "viewer/field_editor.h"
@@ -18,34 +21,58 @@ std::uint8_t fold(std::uint8_t b) {
   return b >= 'a' && b <= 'z' ? static_cast<std::uint8_t>(b - 0x20) : b;
 }
 
-// Scans one line from `start` up to its CR for `text` (already upper case) on the
-// raw bytes, markup included; gives the position where the match begins.
-std::optional<document::Position> match_in_line(const document::Image& image,
-                                                document::Position start,
-                                                std::span<const std::uint8_t> text) {
-  if (text.empty()) return std::nullopt;
-  for (document::Position at = start;; ++at) {
-    const std::uint8_t b = image.at(at);
-    if (b == '\r') return std::nullopt;
-    if (fold(b) != text[0]) continue;
-    std::size_t k = 1;
-    for (; k < text.size(); ++k) {
-      const std::uint8_t next = image.at(at + static_cast<document::Position>(k));
-      if (next == '\r') return std::nullopt;  // a match never runs into the next line
-      if (fold(next) != text[k]) break;
-    }
-    // On a mismatch the scan goes on right after this candidate's first byte, so an
-    // overlapping candidate is still tried.
-    if (k == text.size()) return at;
+// How common a byte of the search text is in running text, least for the rarest: the search
+// looks for the rarest byte first, since every place that byte occurs is a candidate to check.
+int commonness(std::uint8_t b) {
+  static constexpr std::string_view kByFrequency = "ZQXJKVBPYGFWMUCLDRHSNIOATE ";
+  const auto at = kByFrequency.find(static_cast<char>(b));
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// The first place in the text's positions [from, to) where `text` (already upper case, bytes
+// 0x1C to 0x7F, so never a CR or LF) matches the raw bytes, markup included. memchr finds
+// each candidate for the text's rarest byte in either case, which keeps a search of a large
+// document as fast as the system's memchr.
+std::optional<document::Position> match_in(std::span<const std::uint8_t> bytes,
+                                           document::Position from, document::Position to,
+                                           std::span<const std::uint8_t> text) {
+  const std::size_t n = text.size();
+  to = std::min<document::Position>(to, static_cast<document::Position>(bytes.size()));
+  if (n == 0 || from > to || to - from < n) return std::nullopt;
+  const std::size_t k =
+      static_cast<std::size_t>(std::min_element(text.begin(), text.end(),
+                                                [](std::uint8_t a, std::uint8_t b) {
+                                                  return commonness(a) < commonness(b);
+                                                }) -
+                               text.begin());
+  const std::uint8_t upper = text[k];
+  const std::uint8_t lower = upper >= 'A' && upper <= 'Z' ? upper + 0x20 : upper;
+  const std::uint8_t* const base = bytes.data();
+  const std::uint8_t* const end = base + to - n + k + 1;  // past the last candidate
+  const auto next = [end](const std::uint8_t* at, std::uint8_t b) {
+    const void* found = at < end ? std::memchr(at, b, static_cast<std::size_t>(end - at)) : nullptr;
+    return found ? static_cast<const std::uint8_t*>(found) : end;
+  };
+  const std::uint8_t* next_upper = next(base + from + k, upper);
+  const std::uint8_t* next_lower = lower == upper ? end : next(base + from + k, lower);
+  while (next_upper < end || next_lower < end) {
+    const std::uint8_t* candidate = std::min(next_upper, next_lower);
+    const std::uint8_t* start = candidate - k;
+    if (std::equal(text.begin(), text.end(), start,
+                   [](std::uint8_t want, std::uint8_t b) { return fold(b) == want; }))
+      return static_cast<document::Position>(start - base);
+    if (candidate == next_upper) next_upper = next(candidate + 1, upper);
+    if (candidate == next_lower) next_lower = next(candidate + 1, lower);
   }
+  return std::nullopt;
 }
 
 // Runs the wrap-around scan for the search text; a hit puts its line on row 1 with
 // no horizontal offset, unclamped.
 Reentry search(State& state, ScanStart from) {
   const std::span<const std::uint8_t> text(state.find_field.cells.data(), state.find_length);
-  const auto hit = wrap_scan(state, from, [&](document::Position start) {
-    return match_in_line(state.image, start, text);
+  const auto hit = wrap_search(state, from, [&](document::Position begin, document::Position end) {
+    return match_in(state.image.text(), begin, end, text);
   });
   if (hit) state.view = View{hit->line, 0};
   return Reentry::kFullRedraw;

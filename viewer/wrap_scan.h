@@ -29,4 +29,15 @@ enum class ScanStart {
 // ends the scan.
 std::optional<Hit> wrap_scan(const State& state, ScanStart from, const LineScan& scan);
 
+// Scans the text positions [from, to), which may span lines, for something that never holds
+// a CR or LF; gives the position of the first hit, or nothing.
+using RangeScan = std::function<std::optional<document::Position>(document::Position from,
+                                                                  document::Position to)>;
+
+// The same visit in the same order as wrap_scan, in two ranges of the text instead of line by
+// line: from where wrap_scan starts to the text's end, then from the text's start to the top
+// line's end. A hit that holds no line break lies within one line, so each range gives the
+// hit that wrap_scan's lines would, and a scan of the whole text runs without a call per line.
+std::optional<Hit> wrap_search(const State& state, ScanStart from, const RangeScan& scan);
+
 }  // namespace viewer
