@@ -15,9 +15,9 @@
 #include "bench/metered_run.h"
 #include "bench/reading_run.h"
 #include "document/image.h"
-#include "e2e/temp_dir.h"
 #include "kit/check.h"
 #include "support/large_document.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ struct Document {
   bool wide;
 };
 
-Document prepare(const e2e::TempDir& dir, int lines) {
+Document prepare(const testing_support::TempDir& dir, int lines) {
   const std::string name = "manual" + std::to_string(lines);
   const std::string text = testing_support::large_document_text(lines);
   const auto source = dir.path() / (name + ".txt");
@@ -122,7 +122,7 @@ double ms(Micros t) { return static_cast<double>(t.count()) / 1000.0; }
 }  // namespace
 
 int main() {
-  const e2e::TempDir dir;
+  const testing_support::TempDir dir;
   const Document docs[] = {prepare(dir, 400), prepare(dir, 9999)};
   // figures[document][subject]: subject 0 the viewer, 1 less. The runs alternate between
   // subjects and documents, so a busy moment of the machine falls on all of them alike.

@@ -12,8 +12,8 @@
 #include "bench/ansi_document.h"
 #include "bench/frame_timing.h"
 #include "bench/report.h"
-#include "e2e/temp_dir.h"
 #include "programs/images.h"
+#include "support/temp_dir.h"
 #include "viewer/screen_layout.h"
 
 namespace {
@@ -26,7 +26,7 @@ struct Subject {
 
 // The pty harness starts a program without arguments, so less comes through a script
 // that execs it: the process, and so its rusage, is less's own.
-std::string less_launcher(const e2e::TempDir& dir, const std::string& name,
+std::string less_launcher(const testing_support::TempDir& dir, const std::string& name,
                           const document::Image& image) {
   const auto text = dir.path() / (name + ".ansi");
   std::ofstream(text, std::ios::binary) << bench::ansi_document(image);
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const e2e::TempDir dir;  // less's input, removed on every way out of main
+  const testing_support::TempDir dir;  // less's input, removed on every way out of main
   const Subject subjects[] = {{"catalog", CATALOG_PATH, programs::catalog_image()},
                               {"purchase", PURCHASE_PATH, programs::purchase_image()}};
   int faults = 0;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "e2e/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(Capabilities, DescriptionsComeFromTerminfo) {
 // back with the position, which SCO's CSI s and CSI u do not give. Descriptions compiled
 // with tic into a private database.
 TEST(Capabilities, TheCursorSaveIsDecscOnly) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const std::filesystem::path source = dir.path() / "entries.src";
   std::ofstream(source) << "decterm|saves with DECSC, cup=\\E[%i%p1%d;%p2%dH, sc=\\E7, rc=\\E8,\n"
                            "scoterm|saves with SCOSC, cup=\\E[%i%p1%d;%p2%dH, sc=\\E[s, rc=\\E[u,\n"

@@ -11,8 +11,8 @@
 
 #include "console/cp437.h"
 #include "document/image_builder.h"
-#include "e2e/temp_dir.h"
 #include "programs/images.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -273,7 +273,7 @@ TEST(DocumentBuilder, TheProgramsDocumentsAndTheirFigures) {
 // The generator stops the build with one `file:line:column: error:` line per error and
 // writes no output; warnings are left to the kit.
 TEST(Docgen, ErrorLinesNameFileLineAndColumn) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const std::string input = (dir.path() / "notes.txt").string();
   const std::string output = (dir.path() / "notes.cpp").string();
   const std::string err = (dir.path() / "err").string();

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "e2e/temp_dir.h"
 #include "kit/appended_image.h"
 #include "pty/pty_session.h"
 #include "support/large_document.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr int kLines = 9999;
 std::string status_row(const pty::PtySession& term) { return term.screen().row_text(24); }
 
 TEST(LargeDocumentTerminal, ABuiltProgramOfNinetyNineHundredNinetyNineLinesRuns) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const fs::path source = dir.path() / "manual.txt";
   const fs::path program = dir.path() / "manual";
   std::ofstream(source, std::ios::binary) << testing_support::large_document_text(kLines);

@@ -14,11 +14,11 @@
 
 #include "document/image.h"
 #include "document/image_builder.h"
-#include "e2e/temp_dir.h"
 #include "kit/appended_image.h"
 #include "kit/check.h"
 #include "support/engine.h"
 #include "support/helpers.h"
+#include "support/temp_dir.h"
 #include "viewer/screen_layout.h"
 
 namespace {
@@ -164,7 +164,7 @@ TEST(LargeDocument, TheLoaderRefusesDamagedWidePrograms) {
 // A program file read from its end: the trailer, then exactly the image it names, however
 // much lies before it.
 TEST(LargeDocument, ReadsOnlyTheTailAProgramNeeds) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const auto wide = checked_image(testing_support::large_document_text(kLines));
   std::vector<std::uint8_t> stub(5 << 20, 's');  // bigger than any image
   const auto program = kit::append_image(stub, wide);
@@ -214,7 +214,7 @@ TEST(LargeDocument, TheKitsLimitsAreNinetyNineHundredNinetyNineLinesAndFourMebib
 
 // The programs carry 16-bit images: the generator refuses a text only the wide layout holds.
 TEST(LargeDocument, TheProgramsGeneratorKeepsToSixteenBits) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const std::string input = (dir.path() / "big.txt").string();
   const std::string output = (dir.path() / "big_image.cpp").string();
   const std::string err = (dir.path() / "err").string();

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "e2e/temp_dir.h"
 #include "pty/pty_session.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void expect_document_and_label_jump(const pty::Launch& how) {
 // The real pagekit builds a program; moved to another folder, with its source and the
 // folder it was built in gone, it shows its document in a terminal and F1 finds label 1.
 TEST(Pagekit, BuiltProgramRunsOnItsOwn) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const fs::path work = dir.path() / "work";
   const fs::path elsewhere = dir.path() / "elsewhere";
   fs::create_directories(work);
@@ -63,7 +63,7 @@ TEST(Pagekit, BuiltProgramRunsOnItsOwn) {
 }
 
 TEST(Pagekit, ViewPreviewsTheDocumentInTheTerminal) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const std::string source = (dir.path() / "notes.txt").string();
   write_file(source, sectioned_document());
   pty::Launch how = pty::launch("", false);
@@ -90,7 +90,7 @@ std::string lines_of(std::string_view word) {
 // names its first error on the status row and leaves the document shown, and the next good
 // one clears it.
 TEST(Pagekit, ViewWatchReloadsTheFileAsItChanges) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const fs::path source = dir.path() / "notes.txt";
   write_file(source, lines_of("first"));
   pty::Launch how = pty::launch("", false);

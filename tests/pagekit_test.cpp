@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "e2e/temp_dir.h"
 #include "kit/appended_image.h"
 #include "kit/check.h"
 #include "publish/publish.h"
 #include "support/engine.h"
 #include "support/helpers.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -254,7 +254,7 @@ TEST(Pagekit, UsageErrorsAreOneLineWithStatusTwo) {
 }
 
 TEST(Pagekit, CheckReportsEachFileAndFailsOnAnyError) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const auto wide = (dir.path() / "wide.txt").string();
   const auto bad = (dir.path() / "bad.txt").string();
   const auto missing = (dir.path() / "missing.txt").string();
@@ -308,7 +308,7 @@ TEST(Pagekit, CheckReportsEachFileAndFailsOnAnyError) {
 
 // A text in a script code page 437 lacks gives a report one can read, and --all every line.
 TEST(Pagekit, ForeignTextGivesAShortReport) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const auto greek = (dir.path() / "greek.txt").string();
   std::string text;
   for (int i = 0; i < 300; ++i)
@@ -342,7 +342,7 @@ TEST(Pagekit, CheckAgreesWithTheLabelJumpOnMarkers) {
 }
 
 TEST(Pagekit, ASummaryThatCannotBeWrittenFailsTheCheck) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const auto good = (dir.path() / "good.txt").string();
   write_file(good, "fine\n");
   std::FILE* full = std::fopen("/dev/full", "w");
@@ -361,7 +361,7 @@ TEST(Pagekit, ASummaryThatCannotBeWrittenFailsTheCheck) {
 }
 
 TEST(Pagekit, BuildWritesOneExecutableOrNothing) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const auto good = (dir.path() / "good.txt").string();
   const auto bad = (dir.path() / "bad.txt").string();
   const auto program = (dir.path() / "show").string();
@@ -399,7 +399,7 @@ TEST(Pagekit, BuildWritesOneExecutableOrNothing) {
 
 // Only a regular file is replaced: what else stands at the name is refused and left as it was.
 TEST(Pagekit, BuildRefusesToReplaceAnythingButARegularFile) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const auto good = (dir.path() / "good.txt").string();
   write_file(good, "text\n");
   const auto fifo = (dir.path() / "fifo").string();
@@ -434,7 +434,7 @@ TEST(Pagekit, BuildRefusesToReplaceAnythingButARegularFile) {
 }
 
 TEST(Pagekit, ViewShowsOnlyADocumentWithoutErrors) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const auto good = (dir.path() / "good.txt").string();
   const auto bad = (dir.path() / "bad.txt").string();
   write_file(good, "shown\n");
@@ -461,7 +461,7 @@ TEST(Pagekit, ViewShowsOnlyADocumentWithoutErrors) {
 
 // The starter passes the check without a finding, and its menu's keys reach its sections.
 TEST(Pagekit, NewWritesAStarterThatPassesTheCheckAndNeverOverwrites) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const auto file = (dir.path() / "start.txt").string();
   const auto made = pagekit({"new", file.c_str()});
   ASSERT_EQ(made.status, 0) << made.err;
@@ -497,7 +497,7 @@ TEST(Pagekit, NewWritesAStarterThatPassesTheCheckAndNeverOverwrites) {
 }
 
 TEST(Pagekit, ExportWritesWhatAReaderSees) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const auto doc = (dir.path() / "guide.txt").string();
   const std::string text = "~07\n~1FBlue~07 plain \xe2\x95\x94\n~#1Section\n";
   write_file(doc, text);
@@ -525,7 +525,7 @@ TEST(Pagekit, ExportWritesWhatAReaderSees) {
 
 // Installed, --help names the guide where the installation put it, beside pagekit's bin/.
 TEST(Pagekit, HelpNamesTheInstalledGuide) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const fs::path prefix = dir.path() / "usr";
   const fs::path guide = prefix / "share/doc/lanternfish-page-reader/authoring.md";
   fs::create_directories(prefix / "bin");
@@ -540,7 +540,7 @@ TEST(Pagekit, HelpNamesTheInstalledGuide) {
 
 // A built program whose appended image was damaged says so and ends with status 1.
 TEST(Pagekit, DamagedBuiltProgramSaysSo) {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   const auto source = (dir.path() / "doc.txt").string();
   const auto program = (dir.path() / "doc").string();
   write_file(source, "some text\n");

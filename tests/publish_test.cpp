@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "document/image.h"
-#include "e2e/temp_dir.h"
 #include "programs/images.h"
 #include "support/engine.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(PublishHtml, EscapesTextAndTitleAndUsesTheVgaColours) {
 
 // A page for the validator and the browser, in a private folder.
 struct PageFile {
-  e2e::TempDir dir;
+  testing_support::TempDir dir;
   std::string path;
   explicit PageFile(const std::string& page) : path((dir.path() / "page.html").string()) {
     std::ofstream(path, std::ios::binary) << page;

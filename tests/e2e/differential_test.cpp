@@ -9,11 +9,13 @@
 
 #include "console/cp437.h"
 #include "e2e/dual_run.h"
-#include "e2e/temp_dir.h"
 #include "e2e/tmux_terminal.h"
 #include "support/helpers.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
+
+using testing_support::TempDir;
 namespace {
 
 namespace k = testing_support::keys;

@@ -15,10 +15,12 @@
 
 #include "console/pc_keys.h"
 #include "e2e/dual_run.h"
-#include "e2e/temp_dir.h"
+#include "support/temp_dir.h"
 #include "terminal/terminal_console.h"
 
 namespace e2e {
+
+using testing_support::TempDir;
 namespace {
 
 namespace k = testing_support::keys;

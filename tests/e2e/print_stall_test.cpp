@@ -10,10 +10,12 @@
 #include <string>
 #include <thread>
 
-#include "e2e/temp_dir.h"
 #include "pty/pty_session.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
+
+using testing_support::TempDir;
 namespace {
 
 using namespace std::chrono_literals;

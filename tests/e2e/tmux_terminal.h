@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/temp_dir.h"
 #include "pty/pty_session.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
+
+using testing_support::TempDir;
 
 // A tmux server of the test's own (its socket and configuration in a private folder),
 // with no status line, so its one pane is the whole 80 x 25 window. The pty session's

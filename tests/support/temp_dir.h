@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace testing_support {
 
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "e2e.XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "test.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -37,4 +37,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace e2e
+}  // namespace testing_support
