@@ -18,8 +18,10 @@ FileWatch::FileWatch(const std::string& path)
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "inotify");
   const auto folder = std::filesystem::path(path).parent_path();
   const std::string watched = folder.empty() ? "." : folder.string();
-  if (inotify_add_watch(fd_, watched.c_str(),
-                        IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) < 0) {
+  // A file saved is one written and closed, or one renamed into place. Its removal or a
+  // rename away is left alone: editors do both on their way to saving, and the new file's
+  // own event follows.
+  if (inotify_add_watch(fd_, watched.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
     const int error = errno;
     close(fd_);
     throw std::system_error(error, std::generic_category(), "cannot watch " + watched);

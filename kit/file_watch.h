@@ -19,7 +19,7 @@ class FileWatch {
   // Readable when events wait; never blocks a reader.
   int fd() const { return fd_; }
   // Takes every waiting event; true when one was about the file: written and closed, or
-  // renamed, created or deleted there.
+  // renamed into place (or when events were lost).
   bool changed();
 
  private:

@@ -111,7 +111,7 @@ TEST(Pagekit, ViewWatchReloadsTheFileAsItChanges) {
       [&] { return term.screen().row_text(1).starts_with("second line 6"); }, pty::Millis(5000)))
       << term.screen().text();
 
-  save(source, "fine\nstill fine\nbell \x07 here\n");
+  write_file(source, "fine\nstill fine\nbell \x07 here\n");  // in place this time
   EXPECT_TRUE(term.pump_until(
       [&] {
         return term.screen().row_text(24).starts_with(
