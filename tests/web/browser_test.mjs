@@ -37,8 +37,9 @@ const scripts = {
     'n', 'ArrowRight', 'ArrowRight', '8', 'Enter', 'n', '3', 'Escape', 'Escape'],
   find: ['f', 'e', 'Enter', 'c', 'C', ...repeat('c', 3), 'F', 'Backspace', ...text('an'), 'Enter', 'c',
     'f', 'Home', ...text('zqxj'), 'Enter', 'c', 'f', 'Escape', 'End', 'c', 'Escape'],
-  // A paste is typed text in a prompt and nothing outside one.
-  paste: ['paste:Price', 'f', 'paste:an', 'Enter', 'c', 'paste:xyz', 'Escape'],
+  // A paste is typed text in a prompt and nothing outside one; after Esc no key does anything.
+  paste: ['paste:Price', 'f', 'paste:an', 'Enter', 'c', 'paste:xyz', 'Escape', 'PageDown', 'F1',
+    'paste:abc'],
   // The print prompt cancelled, then the text downloaded twice under the name kept in the field.
   print: ['t', 'Escape', 'PageDown', 'T', ...text('out.txt'), 'Enter', 'ArrowDown', 't', 'Enter',
     'Escape'],
@@ -197,7 +198,11 @@ async function play(browser, file, program, name, tokens, prepare = async () => 
     const waits = await page.evaluate(() => window.viewerPage.waits);
     const ended = await page.evaluate(() => window.viewerPage.ended);
     await press(page, tokens[step]);
-    if (!ended) await waitForPage(page, waits);
+    if (ended) {
+      await new Promise((r) => setTimeout(r, 50));  // time for a page that still answered
+    } else {
+      await waitForPage(page, waits);
+    }
     problems = differences(await page.evaluate(readScreen), want.screens[step + 1], want.palette);
   }
   const state = await page.evaluate(() => ({ ended: window.viewerPage.ended }));
@@ -251,6 +256,25 @@ async function pagekitPage(browser, work) {
   const first = await broken.evaluate(() => document.querySelector('#screen > div').textContent);
   check('a damaged page says so in place of the document', first.includes('damaged'), first);
   await broken.close();
+}
+
+// The page keeps the keys it uses from the browser (F5 would reload it, the arrows scroll it)
+// and leaves the browser its own: Ctrl with a character, Tab.
+async function keptKeys(browser, file) {
+  const page = await open(browser, file);
+  const kept = await page.evaluate(() => {
+    const prevented = (init) => {
+      const event = new KeyboardEvent('keydown', { cancelable: true, bubbles: true, ...init });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    return { f5: prevented({ key: 'F5' }), f10: prevented({ key: 'F10' }),
+             down: prevented({ key: 'ArrowDown' }), space: prevented({ key: ' ' }),
+             ctrlR: prevented({ key: 'r', ctrlKey: true }), tab: prevented({ key: 'Tab' }) };
+  });
+  check('the page keeps F-keys, arrows and characters and leaves Ctrl+R and Tab',
+        kept.f5 && kept.f10 && kept.down && kept.space && !kept.ctrlR && !kept.tab, JSON.stringify(kept));
+  await page.close();
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -323,6 +347,7 @@ async function main() {
     }
 
     await pagekitPage(browser, work);
+    await keptKeys(browser, path.join(pagesDir, 'catalog.html'));
     for (const name of ['catalog', 'purchase']) {
       const tokens = [...scripts.navigation, ...scripts.labels, ...scripts.find].filter((t) => t !== 'Escape');
       await measureKeys(browser, path.join(pagesDir, `${name}.html`), tokens);
