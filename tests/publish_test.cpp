@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "document/image.h"
@@ -105,6 +106,17 @@ std::string run_command(const std::string& command, int& status) {
   return out;
 }
 
+#ifdef VIEWER_ALL_TESTS
+constexpr bool kAllTests = true;  // `make test`: every program a test runs is installed
+#else
+constexpr bool kAllTests = false;
+#endif
+
+// Whether a program a test runs is missing, so the test is left out of a plain build's run.
+bool missing(const std::string& program) {
+  return !kAllTests && std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) != 0;
+}
+
 std::string catalogue_page() {
   const auto image = programs::catalog_image();
   return publish::as_html(document::Image(image), "Catalogue");
@@ -113,6 +125,7 @@ std::string catalogue_page() {
 // tidy has nothing to say: no error and no warning, for the catalogue and for markup at
 // every edge (a marker at a line's end, two labels on a line, blinking, escaped text).
 TEST(PublishHtml, TidyFindsNoErrorOrWarning) {
+  if (missing("tidy")) GTEST_SKIP() << "tidy is not installed (Debian package tidy)";
   for (const auto& page :
        {catalogue_page(), html_of("~#1~#2<&>\n~8Fblink~07 F1 F2 F10\n\n   \nend~#0\n")}) {
     const PageFile file(page);
@@ -125,6 +138,7 @@ TEST(PublishHtml, TidyFindsNoErrorOrWarning) {
 
 // Headless Chromium reads the page as written: its text in UTF-8, every link's target there.
 TEST(PublishHtml, ChromiumReadsTheCatalogue) {
+  if (missing("chromium")) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
   const PageFile file(catalogue_page());
   const std::string profile = (file.dir.path() / "profile").string();
   const std::string command =
