@@ -147,7 +147,7 @@ std::string as_html(const document::Image& image, std::string_view title) {
   out += "nav{font:1em monospace;padding:.3em 1ch;background:#aaa}\n";
   out += "nav a{color:#000;margin-right:2ch}\n";
   out +=
-      "pre{font:1em/1.25 \"DejaVu Sans Mono\",\"Liberation Mono\",monospace;margin:0;"
+      "pre{font:1em/1.15 \"DejaVu Sans Mono\",\"Liberation Mono\",monospace;margin:0;"
       "padding:1ch}\n";
   out += "pre a{text-decoration:underline}\n";
   out += "@keyframes blink{50%{color:transparent}}\n";
