@@ -34,6 +34,11 @@ class KeyDecoder {
   // When next() could yield a key without more input (a pending ESC's deadline).
   std::optional<Millis> deadline() const;
 
+  // A key is ready: next() gives it without any more input.
+  bool ready() const { return !ready_.empty(); }
+  // Keys ready and bytes held: what has been read but not yet taken as keys.
+  std::size_t backlog() const { return ready_.size() + tokens_.held(); }
+
   // What the terminal has answered so far; answers are never keys.
   const TerminalReports& reports() const { return reports_; }
 

@@ -30,10 +30,11 @@ inline constexpr std::string_view kQueryTerminalVersion = "\x1b[>0q";         //
 inline constexpr std::string_view kQueryDeviceAttributes = "\x1b[c";          // DA1
 // DSR: the terminal answers CSI 0 n once it has read everything sent before.
 inline constexpr std::string_view kQueryStatus = "\x1b[5n";
-// The start-up queries, sent once with the first frame. The device attributes go last:
-// every terminal answers them, and answers in order, so their answer tells "no answer"
-// from "not yet". Answers are never waited for.
-inline constexpr std::string_view kStartQueries = "\x1b[?u\x1b[?2026$p\x1b[c";
+// The start-up queries, sent once with the first frame: the keyboard protocol, synchronized
+// output, who the terminal is (DA2, XTVERSION), and the device attributes last: every
+// terminal answers those, and answers in order, so their answer tells "no answer" from
+// "not yet". Answers are never waited for.
+inline constexpr std::string_view kStartQueries = "\x1b[?u\x1b[?2026$p\x1b[>c\x1b[>0q\x1b[c";
 static_assert(kStartQueries.starts_with(kQueryKeyboardFlags) &&
               kStartQueries.ends_with(kQueryDeviceAttributes));
 

@@ -22,6 +22,10 @@ KeyDecoder::Millis now() {
       std::chrono::steady_clock::now().time_since_epoch());
 }
 
+// Input read but not yet taken as keys, past which the console reads only as keys are
+// taken: a flood of input keeps memory flat and stays in the terminal's own buffer.
+constexpr std::size_t kInputCap = 64 * 1024;
+
 termios raw_from(termios t) {
   // No flow control keys, no CR to LF (Enter is CR, Ctrl+Enter LF), all eight bits,
   // no break or parity marks in the input.
@@ -45,7 +49,7 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, TerminalModes modes)
   raw_ = raw_from(cooked_);
   restore_ = std::string(kAbortSequence) + std::string(kInputModesOff);
   // Handlers first: from the moment raw mode is on, every way out must undo it.
-  signals_.emplace(in_fd_, out_fd_, cooked_, restore_);
+  signals_.emplace(in_fd_, out_fd_, cooked_, raw_, restore_);
   if (tcsetattr(in_fd_, TCSANOW, &raw_) != 0) {
     const int error = errno;
     signals_.reset();
@@ -72,16 +76,20 @@ console::Key TerminalConsole::read_key() {
   if (finished_) throw console::InputClosed();
   for (;;) {
     std::optional<console::Key> key;
+    KeyDecoder::Millis asked{};  // when the decoder was last asked for a key it had not
     if (!typed_ahead_.empty()) {
       key = typed_ahead_.front();
       typed_ahead_.pop_front();
+    } else if (decoder_.ready()) {
+      key = decoder_.next(now());  // keys decoded already: no system call for them
     } else {
       take_signals();
       // The wait for the rest of a key starts only once nothing is left to read: a busy
       // engine must not take a key's first byte for a lone Esc.
       read_queued();
       take_reports();
-      key = decoder_.next(now());
+      asked = now();
+      key = decoder_.next(asked);
     }
     if (key) {
       // While the small-window notice shows, the user cannot see what a key would do.
@@ -91,9 +99,10 @@ console::Key TerminalConsole::read_key() {
     present(!modes_on_);
     if (std::exchange(woken_, false)) return kWakeKey;  // after the frame, so it shows
     // A deadline that next() has already seen pass would wake poll() at once, again and
-    // again; only input can settle such bytes.
+    // again; only input can settle such bytes. One that passed only since (a slow frame)
+    // is a wait of nothing, and the next round settles the bytes.
     std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
-    if (deadline && *deadline <= now()) deadline.reset();
+    if (deadline && *deadline <= asked) deadline.reset();
     wait_for_input(deadline);
   }
 }
@@ -103,20 +112,23 @@ bool TerminalConsole::take_escape() {
   bool escape = false;
   try {
     for (;;) {
+      // Signals too: a pending wake from one would end every wait below at once.
+      take_signals();
       read_queued();
       take_reports();
-      while (const auto key = decoder_.next(now())) {
+      const KeyDecoder::Millis asked = now();
+      while (const auto key = decoder_.next(asked)) {
         if (!escape && *key == console::kEscKey) {
           escape = true;
-        } else {
+        } else if (typed_ahead_.size() < kInputCap) {
           typed_ahead_.push_back(*key);
-        }
+        }  // else a flood during a stalled write: its rest is dropped, an Esc still counts
       }
       // An ESC alone may still be the start of a sequence: wait out the decoder's short
       // wait here, so that Esc counts at once and an arrow key stays an arrow key.
       // A deadline next() has already seen pass needs input to settle, as in read_key.
       const std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
-      if (escape || !deadline || *deadline <= now()) return escape;
+      if (escape || !deadline || *deadline <= asked) return escape;
       wait_for_input(deadline);
     }
   } catch (const console::InputClosed&) {
@@ -130,6 +142,8 @@ void TerminalConsole::finish() {
   try {
     take_signals();
     present();
+    // A stop from here on must not switch the input modes on again on its continue.
+    signals_->set_input_modes(false);
     std::string leave = presenter_.hand_back();
     leave += kLeaveSequence;
     if (keyboard_protocol_) leave += kKeyboardPop;
@@ -156,13 +170,13 @@ void TerminalConsole::present(bool modes_on) {
     // so that a frame stays one write that the terminal shows whole.
     std::string on(kInputModesOn);
     if (!queried_) on += kStartQueries;
-    if (keyboard_protocol_) on += kKeyboardPush;
     queried_ = true;
     modes_on_ = true;
     frame.insert(frame.starts_with(kSynchronizedUpdateBegin) ? kSynchronizedUpdateBegin.size() : 0,
                  on);
   }
   write_all(frame);
+  if (modes_on) signals_->set_input_modes(true);
 }
 
 std::string TerminalConsole::exit_line() const {
@@ -193,14 +207,14 @@ void TerminalConsole::write_all(std::string_view bytes) {
 void TerminalConsole::take_signals() {
   if (!signals_) return;
   const SignalEvents events = signals_->take();
-  if (events.continued) {
-    // Back from a stop: the shell had the terminal in between, and the stop handed back
-    // the input modes with it.
-    tcsetattr(in_fd_, TCSANOW, &raw_);
+  // Back from a stop: the handler has put raw mode and the input modes back, but the
+  // shell had the terminal in between. A resize, even one undone since, may have lost
+  // rows the terminal had (and some terminals reflow), so either way the model of the
+  // terminal is no longer what it shows.
+  if (events.continued || events.resized) {
     presenter_.repaint_all();
-    modes_on_ = false;
+    presenter_.resize(terminal_size());
   }
-  if (events.resized || events.continued) presenter_.resize(terminal_size());
 }
 
 void TerminalConsole::take_reports() {
@@ -246,8 +260,8 @@ bool TerminalConsole::read_input(int timeout_ms) {
 
 void TerminalConsole::read_queued() {
   // Bounded, so that a terminal that never stops sending cannot keep the keys from the
-  // engine; what is left is read at the next key.
-  for (int reads = 0; reads < 64 && read_input(0); ++reads) {
+  // engine nor fill memory; what is left is read at the next key.
+  for (int reads = 0; reads < 64 && decoder_.backlog() < kInputCap && read_input(0); ++reads) {
   }
 }
 

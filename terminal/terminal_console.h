@@ -100,7 +100,7 @@ class TerminalConsole : public console::ScreenConsole {
   std::string restore_;
   std::optional<TerminalSignals> signals_;
   std::deque<console::Key> typed_ahead_;  // keys take_escape read, before the decoder's
-  bool modes_on_ = false;                 // the input modes have gone out since the last stop
+  bool modes_on_ = false;                 // the input modes have gone out
   bool queried_ = false;                  // the start-up queries have gone out
   bool keyboard_protocol_ = false;        // the disambiguate flag is pushed
   TerminalReports acted_on_;              // the reports already acted on

@@ -2,7 +2,7 @@
 //
 // A handler can reach only static storage. Everything here is written while no handler
 // of ours is installed (before sigaction puts them in, after it takes them out), and
-// handlers only read it, apart from two lock-free flags and the self-pipe.
+// handlers only read it, apart from lock-free flags and the self-pipe.
 #include "terminal/terminal_signals.h"
 
 #include <fcntl.h>
@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "terminal/sequences.h"
@@ -24,6 +26,7 @@ struct HandlerState {
   int tty_fd = -1;
   int out_fd = -1;
   termios cooked{};
+  termios raw{};
   const char* restore = nullptr;
   std::size_t restore_size = 0;
   int wake_read = -1;
@@ -34,6 +37,9 @@ HandlerState g_state;
 std::atomic<bool> g_resized{false};
 std::atomic<bool> g_continued{false};
 std::atomic<bool> g_keyboard_pushed{false};
+std::atomic<bool> g_input_modes_on{false};
+// The terminal was handed back by a stop: a continue takes it again.
+std::atomic<bool> g_handed_back{false};
 bool g_installed = false;
 struct sigaction g_previous[NSIG];
 bool g_caught[NSIG];
@@ -71,17 +77,36 @@ void write_within(const char* p, std::size_t left, int& budget_ms) {
   }
 }
 
-// Async-signal-safe: write(2), poll(2), fcntl(2), tcsetattr(3) and errno only.
-void restore_terminal() {
-  const int saved_errno = errno;
+// Writes the pieces to the terminal within one budget, with the descriptor non-blocking
+// meanwhile. Async-signal-safe: write(2), poll(2) and fcntl(2) only.
+void write_all_within(std::initializer_list<std::string_view> pieces) {
   const int flags = fcntl(g_state.out_fd, F_GETFL);
   if (flags >= 0) fcntl(g_state.out_fd, F_SETFL, flags | O_NONBLOCK);
   int budget_ms = kRestoreBudgetMs;
-  if (g_keyboard_pushed) write_within(kKeyboardPop.data(), kKeyboardPop.size(), budget_ms);
-  write_within(g_state.restore, g_state.restore_size, budget_ms);
+  for (const std::string_view piece : pieces) write_within(piece.data(), piece.size(), budget_ms);
   if (flags >= 0) fcntl(g_state.out_fd, F_SETFL, flags);
+}
+
+// Async-signal-safe: the writes above, tcsetattr(3) and errno only.
+void restore_terminal() {
+  const int saved_errno = errno;
+  write_all_within({g_keyboard_pushed ? kKeyboardPop : std::string_view(),
+                    std::string_view(g_state.restore, g_state.restore_size)});
   // TCSANOW: the modes come back at once, not after output that may never drain.
   tcsetattr(g_state.tty_fd, TCSANOW, &g_state.cooked);
+  g_handed_back = true;
+  errno = saved_errno;
+}
+
+// After a stop: raw mode and the input modes back at once, whatever the program is
+// waiting in (a stalled print polls the terminal for Esc alone), so no key is echoed or
+// cooked meanwhile. Async-signal-safe, as restore_terminal.
+void resume_terminal() {
+  if (!g_handed_back.exchange(false)) return;  // continued without our stop: nothing undone
+  const int saved_errno = errno;
+  tcsetattr(g_state.tty_fd, TCSANOW, &g_state.raw);
+  write_all_within({g_input_modes_on ? kInputModesOn : std::string_view(),
+                    g_keyboard_pushed ? kKeyboardPush : std::string_view()});
   errno = saved_errno;
 }
 
@@ -115,8 +140,9 @@ void on_stop(int) {
   raise(SIGTSTP);
   // Here after SIGCONT, or at once in an orphaned process group (a program that tmux
   // or a terminal starts directly), where the kernel drops the stop: either way the
-  // terminal needs raw mode and a repaint again.
+  // terminal needs raw mode and a repaint again, and the next stop this handler.
   sigaction(SIGTSTP, &ours, nullptr);
+  resume_terminal();
   g_continued = true;
   wake();
 }
@@ -127,6 +153,7 @@ void on_resize(int) {
 }
 
 void on_continue(int) {
+  resume_terminal();
   g_continued = true;
   wake();
 }
@@ -148,17 +175,19 @@ void catch_signal(int sig, void (*handler)(int), bool unless_ignored) {
 
 }  // namespace
 
-TerminalSignals::TerminalSignals(int tty_fd, int out_fd, const termios& cooked,
+TerminalSignals::TerminalSignals(int tty_fd, int out_fd, const termios& cooked, const termios& raw,
                                  std::string_view restore_bytes) {
   if (g_installed) throw std::logic_error("terminal signal handlers are already installed");
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
     throw std::system_error(errno, std::generic_category(), "pipe2");
-  g_state = HandlerState{tty_fd, out_fd, cooked, restore_bytes.data(), restore_bytes.size(),
+  g_state = HandlerState{tty_fd, out_fd, cooked, raw, restore_bytes.data(), restore_bytes.size(),
                          fds[0], fds[1]};
   g_resized = false;
   g_continued = false;
   g_keyboard_pushed = false;
+  g_input_modes_on = false;
+  g_handed_back = false;
   for (bool& c : g_caught) c = false;
   g_installed = true;
   for (const int sig : kDeadly) catch_signal(sig, on_deadly, true);
@@ -180,6 +209,8 @@ TerminalSignals::~TerminalSignals() {
 int TerminalSignals::wake_fd() const { return g_state.wake_read; }
 
 void TerminalSignals::set_keyboard_protocol(bool pushed) { g_keyboard_pushed = pushed; }
+
+void TerminalSignals::set_input_modes(bool on) { g_input_modes_on = on; }
 
 SignalEvents TerminalSignals::take() {
   char buffer[64];

@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -20,6 +22,10 @@
 #include <string_view>
 
 #include "console/pc_keys.h"
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count of the heap handed out.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include "pty/pty_session.h"
 
 namespace {
@@ -254,6 +260,99 @@ TEST(TerminalConsole, StopAndContinue) {
   }
 }
 
+// Every stop is caught, not only the first: the handler is put back after each.
+TEST(TerminalConsole, EveryStopHandsTheTerminalBack) {
+  ConsoleChild child(true);
+  ASSERT_TRUE(child.term.output_shows("\x1b[?2026l"));
+  for (int stop = 1; stop <= 3; ++stop) {
+    const std::size_t from = child.term.output().size();
+    child.term.signal(SIGTSTP);
+    ASSERT_TRUE(child.term.output_shows(terminal::kAbortSequence, from)) << "stop " << stop;
+    ASSERT_TRUE(child.term.wait_stopped()) << "stop " << stop;
+    EXPECT_TRUE(child.cooked()) << "stop " << stop;
+    child.term.signal(SIGCONT);
+    ASSERT_TRUE(child.term.output_shows("\x1b[97;44mAAA", from)) << "stop " << stop;
+    EXPECT_TRUE(child.raw()) << "stop " << stop;
+  }
+  child.term.send("t");
+  EXPECT_EQ(child.reports.next(), "key 14 74");
+}
+
+// A signal ignored when the console starts (nohup's SIGHUP, a background job's SIGINT)
+// stays ignored: it neither hands the terminal back nor ends the run.
+TEST(TerminalConsole, SignalsIgnoredAtStartStayIgnored) {
+  ConsoleChild child(false, [] {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGINT, SIG_IGN);
+  });
+  ASSERT_TRUE(child.term.output_shows("\x1b[?2026l"));
+  const std::size_t from = child.term.output().size();
+  child.term.signal(SIGHUP);
+  child.term.signal(SIGINT);
+  child.term.send("t");  // read after both signals: a key the console still reads raw
+  EXPECT_EQ(child.reports.next(), "key 14 74");
+  ASSERT_TRUE(child.term.sync());
+  EXPECT_EQ(child.term.output().find(terminal::kAbortSequence, from), std::string::npos);
+  EXPECT_TRUE(child.raw());
+  EXPECT_TRUE(child.term.running());
+}
+
+// The heap this process uses now, in bytes: what the allocator hands out, without the
+// address sanitizer's quarantine of freed blocks.
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// Reports its heap after the first key, then counts Downs until Esc, and reports the
+// count, the other keys in their order and the most heap it used meanwhile.
+int flood_body(int report) {
+  terminal::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO, {});
+  try {
+    con.read_key();
+    const std::size_t idle = heap_in_use();
+    std::size_t most = idle;
+    long downs = 0;
+    std::string others;
+    for (console::Key k = con.read_key(); k != console::kEscKey; k = con.read_key()) {
+      if (k == console::kDownKey) {
+        if (++downs % 1024 == 0) most = std::max(most, heap_in_use());
+      } else {
+        others += static_cast<char>(k.ch);
+      }
+    }
+    say(report, std::to_string(downs) + " " + others);
+    say(report, std::to_string((most - idle) / 1024));
+  } catch (const console::InputClosed&) {
+    return 7;
+  }
+  return 0;
+}
+
+// Input that comes faster than keys are taken stays in the terminal's buffer once the
+// console holds a bounded amount: memory stays flat and no key is lost or reordered.
+TEST(TerminalConsole, AFloodOfInputKeepsMemoryFlat) {
+  Reports reports;
+  pty::Launch how;
+  how.body = [report = reports.fd()] { return flood_body(report); };
+  pty::PtySession term(how);
+  ASSERT_TRUE(term.wait_first_frame());  // raw mode: nothing is cut at a cooked line's end
+  term.send("x");
+  constexpr long kWrites = 256;  // of 4096 Downs: 3 MB
+  std::string down;
+  for (int i = 0; i < 4096; ++i) down += "\x1b[B";
+  for (long i = 0; i < kWrites; ++i) term.send(down);
+  term.send("ab1\x1b[27u");
+  EXPECT_EQ(reports.next(), std::to_string(kWrites * 4096) + " ab1");
+  const auto grown = reports.next();
+  ASSERT_TRUE(grown);
+  // Unbounded, the keys alone would take 2 MB.
+  EXPECT_LT(std::stol(*grown), 1024) << "the heap grew by " << *grown << " kB";
+}
+
 // Reads one key, then waits until the next keys are there before it draws and asks for
 // them: they are typed ahead, and each one read draws a letter. Once they are read it
 // waits for a byte on `go` before it asks for the next key.
@@ -270,9 +369,14 @@ int typed_ahead_body(int report, int go) {
       if (waited == 3000) return 1;
       usleep(1000);
     }
+    // Each key changes four rows: a frame that can tear, which its synchronized update marks.
     for (const char letter : {'B', 'C', 'D'}) {
-      con.write_char(letter, 0x1F, 1);
-      con.set_cursor({0, con.get_cursor().column + 1});
+      const int column = con.get_cursor().column;
+      for (int row = 0; row < 4; ++row) {
+        con.set_cursor({row, column});
+        con.write_char(letter, 0x1F, 1);
+      }
+      con.set_cursor({0, column + 1});
       con.read_key();
     }
     say(report, "read ahead");
@@ -302,16 +406,16 @@ TEST(TerminalConsole, TypedAheadKeysGiveOneFrame) {
   term.send("zw");
   ASSERT_EQ(reports.next(), "read ahead");
   ASSERT_TRUE(term.sync());
-  EXPECT_EQ(term.output().substr(mark).find("\x1b[?2026"), std::string::npos)
-      << "drawn while keys were waiting: " << term.output().substr(mark);
+  EXPECT_EQ(term.output().substr(mark), "") << "drawn while keys were waiting";
   ASSERT_EQ(write(go[1], "g", 1), 1);
   close(go[0]);
   close(go[1]);
-  ASSERT_TRUE(term.output_shows("\x1b[?2026l", mark));
+  ASSERT_TRUE(
+      term.pump_until([&term] { return term.screen().row_text(0).starts_with("BCD "); }, 3000ms));
   ASSERT_TRUE(term.sync());
+  // One frame: the three letters in one run, not one frame per letter.
   const std::string frames = term.output().substr(mark);
-  EXPECT_EQ(frames.find("\x1b[?2026h"), frames.rfind("\x1b[?2026h")) << frames;
-  EXPECT_EQ(term.screen().row_text(0).substr(0, 4), "BCD ");
+  EXPECT_NE(frames.find("BCD"), std::string::npos) << frames;
 }
 
 TEST(TerminalConsole, ResizeRepaintsForTheNewSize) {
@@ -322,10 +426,9 @@ TEST(TerminalConsole, ResizeRepaintsForTheNewSize) {
   EXPECT_TRUE(child.term.output_shows("Please enlarge the window", from));
   from = child.term.output().size();
   child.term.resize(24, 80);
-  ASSERT_TRUE(child.term.output_shows("\x1b[?2026l", from));
   // The credit row is hidden: screen row 3 is the terminal's row 3 (1-based), reached
   // from the row above by CR LF.
-  EXPECT_NE(child.term.output().find("\r\n  \x1b[97;44mAAA", from), std::string::npos)
+  EXPECT_TRUE(child.term.output_shows("\r\n  \x1b[97;44mAAA", from))
       << child.term.output().substr(from, 200);
 }
 

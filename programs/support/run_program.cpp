@@ -2,6 +2,7 @@
 // and services, runs the viewer.
 #include "programs/support/run_program.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,27 @@ class TerminalEscape : public devices::WriteCancel {
 
  private:
   terminal::TerminalConsole& terminal_;
+};
+
+// Where the keys come from: standard input when it is a terminal, else /dev/tty; -1 when
+// neither is.
+class TerminalInput {
+ public:
+  static TerminalInput open() {
+    if (isatty(STDIN_FILENO) != 0) return TerminalInput(STDIN_FILENO, false);
+    return TerminalInput(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC), true);
+  }
+  ~TerminalInput() {
+    if (owned_ && fd_ >= 0) close(fd_);
+  }
+  TerminalInput(const TerminalInput&) = delete;
+  TerminalInput& operator=(const TerminalInput&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  TerminalInput(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  int fd_;
+  bool owned_;
 };
 
 // The viewer's --help after its usage line: what it shows, the keys, the environment.
@@ -141,7 +163,10 @@ int run_program(int argc, const char* const* argv, const ViewerProgram& program)
       return 1;
     }
   }
-  if (isatty(STDIN_FILENO) == 0) {
+  // Keys from standard input, or, when that is elsewhere (catalog < file), from the
+  // controlling terminal that standard output shows on; closed when the run is over.
+  const TerminalInput keys = TerminalInput::open();
+  if (keys.fd() < 0) {
     std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
     return 1;
   }
@@ -158,7 +183,7 @@ int run_program(int argc, const char* const* argv, const ViewerProgram& program)
   }
   try {
     const document::Image document(program.image);
-    terminal::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, modes);
+    terminal::TerminalConsole terminal(keys.fd(), STDOUT_FILENO, modes);
     TerminalEscape escape(terminal);
     devices::DeviceFileService files({
         .job_title = name,

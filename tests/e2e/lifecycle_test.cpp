@@ -153,6 +153,19 @@ TEST(JobControlTest, StopThatTheKernelDropsLeavesTheViewerRunning) {
   EXPECT_TRUE(run.next());
 }
 
+// Standard input from elsewhere (catalog < /dev/null) and standard output on the terminal:
+// the keys come from the controlling terminal, /dev/tty, and the run is as usual.
+TEST(KeysFromTheTerminalTest, StandardInputElsewhereReadsTheControllingTerminal) {
+  pty::Launch how = pty::launch(catalog().path, false);
+  how.in_child = [] {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    close(null);
+  };
+  DualRun run(catalog(), how, {}, steps_for({k::kDown, k::kPgDn, k::f(2), k::kEsc}));
+  EXPECT_TRUE(run.play());
+}
+
 struct Waiting {
   const char* name;
   const char* keys;  // sent after the first frame, before the program is left alone

@@ -2,16 +2,18 @@
 // keep their turn.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "pty/pty_session.h"
 #include "support/temp_dir.h"
+#include "terminal/sequences.h"
 
 namespace e2e {
 
@@ -21,36 +23,91 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The printer is a FIFO whose reader takes nothing; its buffer is made smaller than the
-// order form, so the print stalls with part of the text written.
-TEST(PrintStallTest, EscGivesUpAStalledPrintAndKeysTypedMeanwhileKeepTheirTurn) {
-  const TempDir cwd;
-  const std::string fifo = (cwd.path() / "printer").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  const int capacity = fcntl(reader, F_SETPIPE_SZ, 4096);
-  ASSERT_GT(capacity, 0);
-  const auto waiting_bytes = [reader] {
+// The printer: a FIFO whose reader takes nothing, its buffer made smaller than the order
+// form, so that a print stalls with part of the text written.
+class StalledPrinter {
+ public:
+  explicit StalledPrinter(const TempDir& dir) {
+    const std::string fifo = (dir.path() / "printer").string();
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    reader_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(reader_, 0);
+    capacity_ = fcntl(reader_, F_SETPIPE_SZ, 4096);
+    EXPECT_GT(capacity_, 0);
+  }
+  ~StalledPrinter() { ::close(reader_); }
+  StalledPrinter(const StalledPrinter&) = delete;
+  StalledPrinter& operator=(const StalledPrinter&) = delete;
+
+  int waiting_bytes() const {
     int n = 0;
-    ioctl(reader, FIONREAD, &n);
+    ioctl(reader_, FIONREAD, &n);
     return n;
-  };
+  }
+  bool full() const { return waiting_bytes() >= capacity_; }
+  int capacity() const { return capacity_; }
 
-  pty::Launch how = pty::launch(PURCHASE_PATH, false);
-  how.cwd = cwd.path().string();
-  pty::PtySession session(how);
-  ASSERT_TRUE(session.wait_first_frame());
-  const std::string before = session.screen().text();
-  const std::string second_row = session.screen().row_text(2);
+ private:
+  int reader_ = -1;
+  int capacity_ = 0;
+};
 
-  session.send("t");
-  ASSERT_TRUE(session.settle());
-  session.send("printer\r");
-  ASSERT_TRUE(session.pump_until([&] { return waiting_bytes() >= capacity; }, 5000ms))
-      << "the print did not fill the FIFO";
+// The order form on a terminal, with its print started to the stalled printer.
+struct StalledPrint {
+  explicit StalledPrint(bool job_control = false) : printer(cwd), session(how(cwd, job_control)) {
+    EXPECT_TRUE(session.wait_first_frame());
+    before = session.screen().text();
+    second_row = session.screen().row_text(2);
+    session.send("t");
+    EXPECT_TRUE(session.settle());
+    session.send("printer\r");
+    EXPECT_TRUE(session.pump_until([this] { return printer.full(); }, 5000ms))
+        << "the print did not fill the FIFO";
+  }
+  static pty::Launch how(const TempDir& cwd, bool job_control) {
+    pty::Launch l = pty::launch(PURCHASE_PATH, false);
+    l.cwd = cwd.path().string();
+    l.job_control = job_control;
+    return l;
+  }
+  // Esc gives the print up far sooner than the 5 s after which a stalled write is given up
+  // anyway, brings back the screen from before the print and leaves the viewer running.
+  void give_up() {
+    const Clock::time_point esc_sent = Clock::now();
+    session.send("\x1b");
+    EXPECT_TRUE(session.pump_until([this] { return session.screen().text() == before; }, 4000ms))
+        << session.screen().text();
+    EXPECT_LT(Clock::now() - esc_sent, 2s);
+    EXPECT_TRUE(session.settle());
+    EXPECT_TRUE(session.running()) << "the Esc that gave up the print also quit the viewer";
+  }
+  // The Down after the print has scrolled the form by a line.
+  bool scrolled_down() {
+    return session.pump_until([this] { return session.screen().row_text(1) == second_row; },
+                              3000ms);
+  }
+  bool raw() const {
+    const termios t = session.slave_modes();
+    return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0;
+  }
+
+  const TempDir cwd;
+  StalledPrinter printer;
+  pty::PtySession session;
+  std::string before;  // the screen before the print
+  std::string second_row;
+};
+
+TEST(PrintStallTest, EscGivesUpAStalledPrintAndKeysTypedMeanwhileKeepTheirTurn) {
+  StalledPrint p;
+  pty::PtySession& session = p.session;
+  const std::string& before = p.before;
+  const int capacity = p.printer.capacity();
+  const auto waiting_bytes = [&p] { return p.printer.waiting_bytes(); };
+  const std::string& second_row = p.second_row;
   session.send("\x1b[B");  // Down, while the print waits
-  std::this_thread::sleep_for(100ms);
+  // Read by the viewer, by its own count, before the Esc is sent.
+  ASSERT_TRUE(session.settle());
   const Clock::time_point esc_sent = Clock::now();
   session.send("\x1b");
   // Far sooner than the 5 s after which a stalled write is given up anyway.
@@ -66,7 +123,43 @@ TEST(PrintStallTest, EscGivesUpAStalledPrintAndKeysTypedMeanwhileKeepTheirTurn) 
   session.send("\x1b[A");  // Up: the view before the print, drawn as it was
   ASSERT_TRUE(session.settle());
   EXPECT_EQ(session.screen().text(), before);
-  ::close(reader);
+}
+
+// The window shrinks and grows back while the print stalls: the terminal dropped rows
+// meanwhile, so the screen is painted in full after the print although its size is the same.
+TEST(PrintStallTest, AResizeUndoneDuringAStalledPrintStillRepaintsAll) {
+  StalledPrint p;
+  p.session.resize(12, 80);
+  ASSERT_TRUE(p.session.sync());
+  p.session.resize(25, 80);
+  ASSERT_TRUE(p.session.sync());
+  p.give_up();
+  p.session.send("\x1b[B");  // and later frames build on a right picture of the terminal
+  EXPECT_TRUE(p.scrolled_down()) << p.session.screen().text();
+}
+
+// A stop and a continue while the print stalls: raw mode and the input modes are back at
+// once, before any key is read, so Esc still gives the print up; and the next stop is
+// caught as the first was.
+TEST(PrintStallTest, AfterAStopDuringAStalledPrintEscStillGivesItUp) {
+  StalledPrint p(true);
+  std::size_t from = p.session.output().size();
+  p.session.signal(SIGTSTP);
+  ASSERT_TRUE(p.session.wait_stopped());
+  EXPECT_FALSE(p.raw());
+  p.session.signal(SIGCONT);
+  ASSERT_TRUE(p.session.pump_until([&p] { return p.raw(); }, 2000ms))
+      << "raw mode waits for a key read that the print never makes";
+  EXPECT_TRUE(p.session.output_shows(terminal::kInputModesOn, from));
+  p.give_up();
+
+  from = p.session.output().size();
+  p.session.signal(SIGTSTP);
+  ASSERT_TRUE(p.session.wait_stopped()) << "state " << p.session.state();
+  EXPECT_TRUE(p.session.output_shows(terminal::kInputModesOff, from));
+  p.session.signal(SIGCONT);
+  p.session.send("\x1b[B");
+  EXPECT_TRUE(p.scrolled_down()) << p.session.screen().text();
 }
 
 }  // namespace
