@@ -3,7 +3,6 @@
 
 #include <term.h>
 
-#include <cstdlib>
 #include <string_view>
 
 namespace terminal {
@@ -26,11 +25,6 @@ bool string_is(const char* name, std::string_view want) { return string_capabili
 
 bool starts_with(const std::optional<std::string>& s, std::string_view prefix) {
   return s && s->starts_with(prefix);
-}
-
-const char* variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
 }  // namespace
@@ -88,22 +82,6 @@ Capabilities capabilities_for(const std::optional<Description>& description,
                                 environment.colorterm ? environment.colorterm->c_str() : nullptr);
   }
   return c;
-}
-
-Environment environment_from_process() {
-  Environment e;
-  if (const char* v = variable("TERM")) e.term = v;
-  if (const char* v = variable("COLORTERM")) e.colorterm = v;
-  e.no_color = variable("NO_COLOR") != nullptr;
-  e.inside_tmux = variable("TMUX") != nullptr;
-  return e;
-}
-
-Capabilities capabilities_from_environment() {
-  const Environment environment = environment_from_process();
-  std::optional<Description> description;
-  if (environment.term) description = read_description(*environment.term);
-  return capabilities_for(description, environment);
 }
 
 }  // namespace terminal

@@ -37,7 +37,8 @@ struct Description {
   bool cursor_save = false;        // sc and rc, as DECSC and DECRC (ESC 7, ESC 8)
 };
 
-// The environment's part: the variables that name or qualify the terminal.
+// The environment's part: the variables that name or qualify the terminal, as the
+// program's one reader of its environment found them.
 struct Environment {
   std::optional<std::string> term;       // TERM
   std::optional<std::string> colorterm;  // COLORTERM
@@ -56,12 +57,5 @@ std::optional<Description> read_description(const std::string& term);
 // ECH, and REP of an ASCII glyph (it ignores REP after any other).
 Capabilities capabilities_for(const std::optional<Description>& description,
                               const Environment& environment);
-
-// The variables of the process's environment.
-Environment environment_from_process();
-
-// capabilities_for over this process's environment and the terminfo description of
-// its TERM.
-Capabilities capabilities_from_environment();
 
 }  // namespace terminal
