@@ -27,6 +27,53 @@ bool starts_with(const std::optional<std::string>& s, std::string_view prefix) {
   return s && s->starts_with(prefix);
 }
 
+// How a terminfo capability grants a member of Capabilities.
+enum class Kind {
+  kFlag,      // a boolean capability that is set
+  kString,    // a string capability that is present and not empty
+  kStringIs,  // a string capability that is exactly `value`
+};
+
+struct TerminfoEntry {
+  const char* name;
+  Kind kind;
+  bool Capabilities::*member;
+  std::string_view value = {};  // for kStringIs
+};
+
+// The terminfo capabilities the presenter's choices rest on. The number of colours is read
+// on its own: it chooses a colour mode rather than granting a member.
+constexpr TerminfoEntry kTerminfoEntries[] = {
+    {.name = "cup", .kind = Kind::kString, .member = &Capabilities::cursor_addressing},
+    {.name = "bce", .kind = Kind::kFlag, .member = &Capabilities::erase_in_background},
+    {.name = "ech", .kind = Kind::kString, .member = &Capabilities::erase_characters},
+    {.name = "el", .kind = Kind::kString, .member = &Capabilities::erase_line},
+    {.name = "rep", .kind = Kind::kString, .member = &Capabilities::repeat},
+    {.name = "csr", .kind = Kind::kString, .member = &Capabilities::scroll_region},
+    // DECSC and DECRC save and restore the rendition with the position; the presenter
+    // counts on that, which SCO's CSI s and CSI u do not do.
+    {.name = "sc",
+     .kind = Kind::kStringIs,
+     .member = &Capabilities::cursor_save,
+     .value = "\x1b\x37"},
+    {.name = "rc",
+     .kind = Kind::kStringIs,
+     .member = &Capabilities::cursor_save,
+     .value = "\x1b\x38"},
+};
+
+bool holds(const TerminfoEntry& e) {
+  switch (e.kind) {
+    case Kind::kFlag:
+      return tigetflag(e.name) > 0;
+    case Kind::kString:
+      return has_string(e.name);
+    case Kind::kStringIs:
+      return string_is(e.name, e.value);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Description> read_description(const std::string& term) {
@@ -34,16 +81,11 @@ std::optional<Description> read_description(const std::string& term) {
   // Descriptor -1: only the description is wanted, not the terminal's size.
   if (setupterm(term.c_str(), -1, &error) != 0) return std::nullopt;  // OK is 0
   Description d;
-  d.cursor_addressing = has_string("cup");
+  // A member that several entries grant needs them all.
+  for (const TerminfoEntry& e : kTerminfoEntries) d.grants.*e.member = true;
+  for (const TerminfoEntry& e : kTerminfoEntries)
+    d.grants.*e.member = d.grants.*e.member && holds(e);
   d.colours = tigetnum("colors");
-  d.back_colour_erase = tigetflag("bce") > 0;
-  d.erase_characters = has_string("ech");
-  d.erase_line = has_string("el");
-  d.repeat = has_string("rep");
-  d.scroll_region = has_string("csr");
-  // DECSC and DECRC save and restore the rendition with the position; the presenter counts
-  // on that, which SCO's CSI s and CSI u do not do.
-  d.cursor_save = string_is("sc", "\x1b\x37") && string_is("rc", "\x1b\x38");  // ESC 7, ESC 8
   del_curterm(cur_term);
   cur_term = nullptr;
   return d;
@@ -51,30 +93,20 @@ std::optional<Description> read_description(const std::string& term) {
 
 Capabilities capabilities_for(const std::optional<Description>& description,
                               const Environment& environment) {
-  Capabilities c;
-  if (!environment.term) {
-    c.cursor_addressing = false;
-    return c;
-  }
-  // An unknown type: the ANSI terminal the viewer has always spoken to, with nothing
-  // that a plain one might lack.
-  const Description d = description.value_or(Description{true, 8, false, false, true, false, true});
-  c.cursor_addressing = d.cursor_addressing;
-  c.erase_in_background = d.back_colour_erase;
-  c.erase_characters = d.erase_characters;
-  c.erase_line = d.erase_line;
-  c.repeat = d.repeat;
-  c.scroll_region = d.scroll_region;
-  c.cursor_save = d.cursor_save;
+  if (!environment.term) return Capabilities{.cursor_addressing = false};
+  const Description d = description.value_or(kPlainAnsi);
+  Capabilities c = d.grants;
   // tmux's own descriptions list no bce, ech or rep, yet tmux 3.3 does all three; the
-  // end-to-end tests prove it in a tmux pane.
+  // end-to-end tests prove it in a tmux pane. Under another TERM in a pane (screen
+  // started inside tmux) the terminal is whatever TERM names.
   if (environment.inside_tmux &&
       (starts_with(environment.term, "tmux") || starts_with(environment.term, "screen"))) {
     c.erase_in_background = true;
     c.erase_characters = true;
     c.repeat = true;
-    c.repeat_beyond_ascii = false;
   }
+  // tmux ignores REP after a glyph beyond ASCII whatever TERM says; so do most terminals.
+  c.repeat_below = kRepeatAscii;
   if (environment.no_color || d.colours < 8) {
     c.colours = ColourMode::kMonochrome;
   } else {

@@ -9,6 +9,10 @@
 
 namespace terminal {
 
+inline constexpr char32_t kRepeatAscii = 0x80;
+inline constexpr char32_t kRepeatLatin1 = 0x100;
+inline constexpr char32_t kRepeatAny = 0x110000;
+
 // What the presenter may use on one terminal. Pure data: the presenter's choices follow
 // from it alone.
 struct Capabilities {
@@ -18,32 +22,37 @@ struct Capabilities {
   bool erase_characters = false;     // ECH
   bool erase_line = true;            // EL
   bool repeat = false;               // REP repeats the last glyph
-  bool repeat_beyond_ascii = true;   // and does so for a glyph of several UTF-8 bytes too
+  // REP repeats only a glyph whose code point is below this: many terminals ignore it after
+  // anything but ASCII (tmux 3.3), xterm after anything from U+0100 on.
+  char32_t repeat_below = kRepeatAscii;
   bool scroll_region = true;         // DECSTBM, and IND and RI within it
   bool cursor_save = false;          // DECSC and DECRC: the cursor and its pen, kept and restored
   bool synchronized_output = false;  // mode 2026, known only from the terminal's answer
   friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
 
-// What a terminfo description says about the capabilities above.
+// What a terminfo description says about the capabilities above: the members its entries
+// grant (see kTerminfoEntries in capabilities.cpp), and its number of colours.
 struct Description {
-  bool cursor_addressing = false;  // cup
-  int colours = -1;                // colors; -1 when absent
-  bool back_colour_erase = false;  // bce
-  bool erase_characters = false;   // ech
-  bool erase_line = false;         // el
-  bool repeat = false;             // rep
-  bool scroll_region = false;      // csr
-  bool cursor_save = false;        // sc and rc, as DECSC and DECRC (ESC 7, ESC 8)
+  // Every member a terminfo entry sets starts unset.
+  Capabilities grants = {.cursor_addressing = false, .erase_line = false, .scroll_region = false};
+  int colours = -1;  // colors; -1 when absent
+};
+
+// An unknown type: the ANSI terminal the viewer has always spoken to, with nothing that a
+// plain one might lack.
+inline constexpr Description kPlainAnsi = {
+    .grants = {.cursor_addressing = true, .erase_line = true, .scroll_region = true},
+    .colours = 8,
 };
 
 // The environment's part: the variables that name or qualify the terminal, as the
 // program's one reader of its environment found them.
 struct Environment {
-  std::optional<std::string> term;       // TERM
-  std::optional<std::string> colorterm;  // COLORTERM
-  bool no_color = false;                 // NO_COLOR set and not empty
-  bool inside_tmux = false;              // TMUX set: the terminal is a tmux pane
+  std::optional<std::string> term = std::nullopt;       // TERM
+  std::optional<std::string> colorterm = std::nullopt;  // COLORTERM
+  bool no_color = false;                                // NO_COLOR set and not empty
+  bool inside_tmux = false;                             // TMUX set: the terminal is a tmux pane
 };
 
 // The description of a terminal type through the system's terminfo library; nothing
@@ -52,9 +61,11 @@ std::optional<Description> read_description(const std::string& term);
 
 // The capabilities for a terminal from its description (nothing: an unknown type) and
 // the environment. An unset TERM, or a description without cursor addressing (dumb),
-// gives none. An unknown type is taken as a plain ANSI terminal. A tmux pane gets what
-// tmux 3.3 is proven to do beyond its description: erase in the current background,
-// ECH, and REP of an ASCII glyph (it ignores REP after any other).
+// gives none. An unknown type is taken as a plain ANSI terminal (kPlainAnsi). A tmux
+// pane ($TMUX set, TERM tmux or screen) gets what tmux 3.3 is proven to do beyond its
+// description: erase in the current background, ECH and REP. REP goes only after an
+// ASCII glyph whatever TERM says (tmux ignores it after any other, as most terminals do)
+// until the terminal's answers prove more (proven_terminals.h).
 Capabilities capabilities_for(const std::optional<Description>& description,
                               const Environment& environment);
 

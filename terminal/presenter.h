@@ -11,6 +11,7 @@
 #include "console/text_screen.h"
 #include "terminal/capabilities.h"
 #include "terminal/colour.h"
+#include "terminal/terminal_reports.h"
 
 namespace terminal {
 
@@ -38,14 +39,14 @@ struct ScrollHint {
   bool up = true;  // rows move up: the terminal's scroll-up (index at the bottom)
 };
 
-// Hands the terminal back, after Presenter::hand_back(): autowrap on, default colours,
-// cursor shown.
-inline constexpr std::string_view kLeaveSequence = "\x1b[?7h\x1b[m\x1b[?25h";
+// Hands the terminal back, after Presenter::hand_back(): autowrap on, default colours.
+// The cursor was never hidden, so nothing shows it.
+inline constexpr std::string_view kLeaveSequence = "\x1b[?7h\x1b[m";
 // The same from anywhere, even mid-frame (a signal): ends a frame's synchronized
 // update, drops any scroll region, then goes to the bottom row and clears it for the shell.
 // Each sequence starts with ESC, which also cuts short a sequence left unfinished.
 inline constexpr std::string_view kAbortSequence =
-    "\x1b[?2026l\x1b[r\x1b[?7h\x1b[m\x1b[?25h\x1b[999;1H\x1b[K";
+    "\x1b[?2026l\x1b[r\x1b[?7h\x1b[m\x1b[999;1H\x1b[K";
 
 // Keeps a model of what the terminal shows and, for each frame, makes the shortest
 // byte string it can that changes only what differs, with what the terminal's
@@ -58,9 +59,10 @@ class Presenter {
  public:
   Presenter(GlyphMode glyphs, const Capabilities& capabilities, TerminalSize size = {});
 
-  // The terminal answered whether it has synchronized output (mode 2026); frames are
-  // wrapped in it only from then on.
-  void set_synchronized_output(bool on) { capabilities_.synchronized_output = on; }
+  // The terminal's answers so far: the capabilities given at construction, with what the
+  // answers prove (with_answers). Synchronized output (mode 2026) is used only once the
+  // terminal has said it has it.
+  void take_answers(const TerminalReports& reports);
   const Capabilities& capabilities() const { return capabilities_; }
 
   // The terminal no longer shows what the model says (first frame, another writer,
@@ -78,9 +80,10 @@ class Presenter {
   // nothing changed; only a cursor move when only the cursor moved.
   std::string frame(const console::TextScreen& screen);
 
-  // The bytes that undo what frames leave set on the terminal between them (a scroll
-  // region), with the cursor back where the last frame left it; empty when nothing is set.
-  std::string hand_back();
+  // The last frame, for handing the terminal back: `screen` drawn without placing the
+  // cursor, then what frames leave set between them (a scroll region) undone. The cursor
+  // is left anywhere: the caller moves it next. Empty when nothing changed or is set.
+  std::string hand_back(const console::TextScreen& screen);
 
  private:
   // What one terminal cell shows: a glyph class (the lowest byte with the same glyph)
@@ -119,22 +122,30 @@ class Presenter {
     std::array<char, 4> bytes{};
     std::uint8_t size = 0;
     std::uint8_t shown = 0;  // console::glyph class
+    char32_t code = 0;       // what the bytes encode, for REP's limit
   };
-  class FrameWriter;
+  class CursorMoves;  // cursor_moves.h
+  class RowWriter;    // row_writer.h
   // One way to write a frame: the bytes and the terminal they leave.
   struct Draft {
     TerminalState terminal;
     std::string body;
-    bool drew = false;  // changes cells, so it goes inside a synchronized update
+    bool drew = false;      // changes cells
+    bool can_tear = false;  // changes enough to go inside a synchronized update
   };
   // The frame from `from`: `lead`, the terminal scrolls among `scrolls`, the cells.
   Draft draft(TerminalState from, std::string_view lead, const std::vector<ScrollHint>& scrolls,
-              const console::TextScreen& screen) const;
+              const console::TextScreen& screen, bool place_cursor) const;
+  std::string make_frame(const console::TextScreen& screen, bool place_cursor);
 
   // The shift of the rows of `rect` that the most rows of the frame's screen show moved
   // from where the terminal has them, as a scroll; nothing when no row moved.
   std::optional<ScrollHint> find_shift(const console::Rect& rect) const;
   Shown shown(const console::Cell& cell) const;
+  bool is_blank(const Shown& shown) const;
+  // The pen a cell is written in. A blank needs only its background: the pen keeps its
+  // foreground (and blink, which a blank does not show) when only those differ.
+  Pen pen_for(Pen pen, const console::Cell& cell) const;
   // DECSC at the cursor, once it rests where the frame before left it too.
   void save_resting_cursor(const console::TextScreen& screen, std::string& body);
 
@@ -143,6 +154,7 @@ class Presenter {
 
   std::array<Glyph, 256> glyphs_;
   std::uint8_t blank_glyph_ = 0;  // the glyph class of the space
+  Capabilities hinted_;           // as given at construction, before any answer
   Capabilities capabilities_;
   TerminalSize size_;
   bool repaint_ = true;

@@ -141,10 +141,9 @@ void TerminalConsole::finish() {
   finished_ = true;
   try {
     take_signals();
-    present();
     // A stop from here on must not switch the input modes on again on its continue.
     signals_->set_input_modes(false);
-    std::string leave = presenter_.hand_back();
+    std::string leave = presenter_.hand_back(screen());
     leave += kLeaveSequence;
     if (keyboard_protocol_) leave += kKeyboardPop;
     leave += kInputModesOff;
@@ -220,9 +219,8 @@ void TerminalConsole::take_signals() {
 void TerminalConsole::take_reports() {
   const TerminalReports& r = decoder_.reports();
   if (r == acted_on_) return;
-  // Frames are held back in synchronized updates only once the terminal says it can.
-  if (r.synchronized_output() != acted_on_.synchronized_output())
-    presenter_.set_synchronized_output(r.synchronized_output());
+  // Synchronized updates once the terminal says it can; more once its answers name it.
+  presenter_.take_answers(r);
   if (r.keyboard_flags && !keyboard_protocol_) {
     // The handlers pop the flag from now on; a pop with nothing pushed changes nothing.
     keyboard_protocol_ = true;

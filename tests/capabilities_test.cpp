@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "terminal/proven_terminals.h"
 
 namespace {
 
@@ -24,26 +25,30 @@ using terminal::Environment;
 TEST(Capabilities, DescriptionsComeFromTerminfo) {
   struct Case {
     const char* term;
-    bool cup, bce, ech, rep, csr, sc;
-    int colours;
+    Description expect;
   };
   const Case cases[] = {
-      {"xterm-256color", true, true, true, true, true, true, 256},
-      {"tmux-256color", true, false, false, false, true, true, 256},  // says less than tmux does
-      {"vt100", true, false, false, false, true, true, -1},
-      {"linux", true, true, true, false, true, true, 8},
-      {"dumb", false, false, false, false, false, false, -1},
+      {"xterm-256color",
+       {.grants = {.erase_in_background = true,
+                   .erase_characters = true,
+                   .repeat = true,
+                   .cursor_save = true},
+        .colours = 256}},
+      // tmux's own description says less than tmux does.
+      {"tmux-256color", {.grants = {.cursor_save = true}, .colours = 256}},
+      {"vt100", {.grants = {.cursor_save = true}, .colours = -1}},
+      {"linux",
+       {.grants = {.erase_in_background = true, .erase_characters = true, .cursor_save = true},
+        .colours = 8}},
+      {"dumb",
+       {.grants = {.cursor_addressing = false, .erase_line = false, .scroll_region = false},
+        .colours = -1}},
   };
   for (const Case& c : cases) {
     const auto d = terminal::read_description(c.term);
     ASSERT_TRUE(d) << c.term;
-    EXPECT_EQ(d->cursor_addressing, c.cup) << c.term;
-    EXPECT_EQ(d->back_colour_erase, c.bce) << c.term;
-    EXPECT_EQ(d->erase_characters, c.ech) << c.term;
-    EXPECT_EQ(d->repeat, c.rep) << c.term;
-    EXPECT_EQ(d->scroll_region, c.csr) << c.term;
-    EXPECT_EQ(d->cursor_save, c.sc) << c.term;
-    EXPECT_EQ(d->colours, c.colours) << c.term;
+    EXPECT_EQ(d->grants, c.expect.grants) << c.term;
+    EXPECT_EQ(d->colours, c.expect.colours) << c.term;
   }
   EXPECT_FALSE(terminal::read_description("no-such-terminal-type"));
   // A name that could reach outside the database is still only a name.
@@ -75,74 +80,71 @@ TEST(Capabilities, TheCursorSaveIsDecscOnly) {
        {std::pair{"decterm", true}, {"scoterm", false}, {"halfterm", false}}) {
     const auto d = terminal::read_description(term);
     ASSERT_TRUE(d) << term;
-    EXPECT_EQ(d->cursor_save, saves) << term;
+    EXPECT_EQ(d->grants.cursor_save, saves) << term;
   }
 }
 
 TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
-  const Description xterm{true, 256, true, true, true, true, true, true};
-  const Description tmux{true, 256, false, false, true, false, true};
-  const Description vt100{true, -1, false, false, true, false, true};
-  const Description dumb{};
+  const Description xterm = *terminal::read_description("xterm-256color");
+  const Description tmux = *terminal::read_description("tmux-256color");
+  const Description vt100 = *terminal::read_description("vt100");
+  const Description dumb = *terminal::read_description("dumb");
   struct Case {
     const char* what;
     std::optional<Description> description;
     Environment environment;
     Capabilities expect;
   };
-  const auto caps = [](ColourMode colours, bool erase, bool rep, bool cup = true,
-                       bool cursor_save = false) {
-    Capabilities c;
-    c.cursor_save = cursor_save;
-    c.repeat_beyond_ascii = true;
-    c.cursor_addressing = cup;
-    c.colours = colours;
-    c.erase_in_background = c.erase_characters = erase;
-    c.repeat = rep;
-    return c;
-  };
-  // tmux repeats only an ASCII glyph.
-  Capabilities in_tmux = caps(ColourMode::kAnsi16, true, true);
-  in_tmux.repeat_beyond_ascii = false;
+  const Capabilities xterm16 = {
+      .erase_in_background = true, .erase_characters = true, .repeat = true, .cursor_save = true};
+  // tmux erases in the background, erases characters and repeats, but only an ASCII glyph.
+  const Capabilities in_tmux = {.erase_in_background = true,
+                                .erase_characters = true,
+                                .repeat = true,
+                                .repeat_below = terminal::kRepeatAscii,
+                                .cursor_save = true};
   const Case cases[] = {
-      {"xterm",
-       xterm,
-       {"xterm-256color", {}, false, false},
-       caps(ColourMode::kAnsi16, true, true, true, true)},
+      {"xterm", xterm, {.term = "xterm-256color"}, xterm16},
       {"xterm, true colour",
        xterm,
-       {"xterm-256color", "truecolor", false, false},
-       caps(ColourMode::kTrueColour, true, true, true, true)},
-      {"NO_COLOR",
-       xterm,
-       {"xterm-256color", "truecolor", true, false},
-       caps(ColourMode::kMonochrome, true, true, true, true)},
-      {"vt100: fewer than 8 colours",
-       vt100,
-       {"vt100", {}, false, false},
-       caps(ColourMode::kMonochrome, false, false)},
-      {"tmux's description alone",
-       tmux,
-       {"tmux-256color", {}, false, false},
-       caps(ColourMode::kAnsi16, false, false)},
-      {"in a tmux pane", tmux, {"tmux-256color", {}, false, true}, in_tmux},
-      {"screen in a tmux pane", tmux, {"screen", {}, false, true}, in_tmux},
-      {"TMUX set, another terminal",
-       vt100,
-       {"vt100", {}, false, true},
-       caps(ColourMode::kMonochrome, false, false)},
-      {"an unknown type: plain ANSI",
-       std::nullopt,
-       {"frobterm", {}, false, false},
-       caps(ColourMode::kAnsi16, false, false)},
-      {"dumb",
-       dumb,
-       {"dumb", {}, false, false},
+       {.term = "xterm-256color", .colorterm = "truecolor"},
        [&] {
-         Capabilities c = caps(ColourMode::kMonochrome, false, false, false);
-         c.erase_line = c.scroll_region = false;
+         Capabilities c = xterm16;
+         c.colours = ColourMode::kTrueColour;
          return c;
        }()},
+      {"NO_COLOR",
+       xterm,
+       {.term = "xterm-256color", .colorterm = "truecolor", .no_color = true},
+       [&] {
+         Capabilities c = xterm16;
+         c.colours = ColourMode::kMonochrome;
+         return c;
+       }()},
+      {"vt100: fewer than 8 colours",
+       vt100,
+       {.term = "vt100"},
+       {.colours = ColourMode::kMonochrome, .cursor_save = true}},
+      {"tmux's description alone", tmux, {.term = "tmux-256color"}, {.cursor_save = true}},
+      {"in a tmux pane", tmux, {.term = "tmux-256color", .inside_tmux = true}, in_tmux},
+      {"screen in a tmux pane", tmux, {.term = "screen", .inside_tmux = true}, in_tmux},
+      // The description grants REP; tmux still repeats nothing beyond ASCII.
+      {"xterm-256color in a tmux pane",
+       xterm,
+       {.term = "xterm-256color", .inside_tmux = true},
+       xterm16},
+      {"TMUX set, another terminal",
+       vt100,
+       {.term = "vt100", .inside_tmux = true},
+       {.colours = ColourMode::kMonochrome, .cursor_save = true}},
+      {"an unknown type: plain ANSI", std::nullopt, {.term = "frobterm"}, {}},
+      {"dumb",
+       dumb,
+       {.term = "dumb"},
+       {.cursor_addressing = false,
+        .colours = ColourMode::kMonochrome,
+        .erase_line = false,
+        .scroll_region = false}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(terminal::capabilities_for(c.description, c.environment), c.expect) << c.what;
@@ -152,6 +154,78 @@ TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
   // Synchronized output is known only from the terminal's answer, never from here.
   for (const Case& c : cases)
     EXPECT_FALSE(terminal::capabilities_for(c.description, c.environment).synchronized_output);
+}
+
+// The answers name the terminal; what it is proven to do is added to what TERM hinted. The
+// version text decides before the DA2 type.
+TEST(Capabilities, ProvenByTheTerminalsAnswers) {
+  using terminal::TerminalReports;
+  const Environment tmux_no_pane = {.term = "tmux-256color"};  // ssh from inside tmux
+  const Capabilities tmux_hint =
+      terminal::capabilities_for(terminal::read_description("tmux-256color"), tmux_no_pane);
+  const Capabilities xterm_hint = terminal::capabilities_for(
+      terminal::read_description("xterm-256color"), {.term = "xterm-256color"});
+  const Capabilities tmux_proven = {.erase_in_background = true,
+                                    .erase_characters = true,
+                                    .repeat = true,
+                                    .repeat_below = terminal::kRepeatAscii,
+                                    .cursor_save = true};
+  Capabilities xterm_proven = xterm_hint;
+  xterm_proven.repeat_below = terminal::kRepeatLatin1;
+  const auto answers = [](std::optional<std::string> version,
+                          std::optional<std::vector<int>> secondary = std::nullopt) {
+    TerminalReports r;
+    r.terminal_version = std::move(version);
+    r.secondary_attributes = std::move(secondary);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    Capabilities hint;
+    TerminalReports reports;
+    Capabilities expect;
+    const char* named;  // nullptr: no terminal of the table
+  };
+  const Case cases[] = {
+      {"tmux by its version", tmux_hint, answers("tmux 3.3a"), tmux_proven, "tmux"},
+      {"tmux by its DA2 alone", tmux_hint, answers(std::nullopt, {{84, 0, 0}}), tmux_proven,
+       "tmux"},
+      // tmux with TERM=xterm-256color: the description's REP stays ASCII only.
+      {"tmux under xterm's TERM", xterm_hint, answers("tmux 3.3a"), xterm_hint, "tmux"},
+      {"xterm repeats Latin-1", xterm_hint, answers("XTerm(390)"), xterm_proven, "xterm"},
+      {"the version before the DA2", xterm_hint, answers("XTerm(390)", {{84, 0, 0}}), xterm_proven,
+       "xterm"},
+      {"VTE by its DA2: no REP it did not have",
+       tmux_hint,
+       answers(std::nullopt, {{65, 7600, 1}}),
+       {.erase_in_background = true, .erase_characters = true, .cursor_save = true},
+       "VTE"},
+      // libvterm by its DA2, type and version both: a bare VT100 answer names no one.
+      {"libvterm repeats any glyph", xterm_hint, answers(std::nullopt, {{0, 100, 0}}),
+       [&] {
+         Capabilities c = xterm_hint;
+         c.repeat_below = terminal::kRepeatAny;
+         return c;
+       }(),
+       "libvterm"},
+      {"a VT100 of another version", xterm_hint, answers(std::nullopt, {{0, 115, 0}}), xterm_hint,
+       nullptr},
+      {"unknown answers change nothing", tmux_hint, answers("frobterm 1.0", {{1, 2, 0}}), tmux_hint,
+       nullptr},
+      {"no answers", xterm_hint, answers(std::nullopt), xterm_hint, nullptr},
+  };
+  for (const Case& c : cases) {
+    const terminal::ProvenTerminal* named = terminal::proven_terminal(c.reports);
+    EXPECT_EQ(named ? named->name : "none", c.named ? c.named : "none") << c.what;
+    EXPECT_EQ(terminal::with_answers(c.hint, c.reports), c.expect) << c.what;
+  }
+  // Synchronized output follows the DECRQM answer alone.
+  for (const auto& [mode, on] :
+       {std::pair{1, true}, {2, true}, {3, true}, {0, false}, {4, false}}) {
+    TerminalReports r;
+    r.synchronized_output_mode = mode;
+    EXPECT_EQ(terminal::with_answers(xterm_hint, r).synchronized_output, on) << "mode " << mode;
+  }
 }
 
 }  // namespace

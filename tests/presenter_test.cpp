@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "pty/escape_reader.h"
+#include "support/model_terminal.h"
 #include "viewer/screen_layout.h"
 
 namespace {
@@ -25,310 +25,15 @@ using terminal::GlyphMode;
 using terminal::Presenter;
 using terminal::ScrollHint;
 using terminal::TerminalSize;
+using testing_support::ModelTerminal;
+using testing_support::readable;
+using testing_support::shows;
 
-constexpr std::string_view kBegin = "\x1b[?2026h";
-const std::string kDecsc = "\x1b\x37";  // ESC 7
-const std::string kDecrc = "\x1b\x38";  // ESC 8
-constexpr std::string_view kEnd = "\x1b[?2026l";
+// A full paint's opening: no scroll region, autowrap off, the cursor shown, default
+// colours, all erased.
+constexpr std::string_view kFullPaint = "SYNC+ · DECSTBM · RESET ?7 · SET ?25 · SGR · ED 2 · ";
 // The viewer's text window: the rows the presenter is told scroll most often.
 constexpr Rect kWindow = viewer::kTextWindow;
-
-std::string framed(std::string_view body) {
-  return std::string(kBegin) + std::string(body) + std::string(kEnd);
-}
-
-// A terminal that knows only what the presenter may send (ANSI colours, no bold, CR and
-// LF) and fails the test on anything else: another control byte, an unknown sequence,
-// printing with autowrap on, erasing in colours other than the default where it does
-// not erase in the current background, REP after anything but a glyph.
-class ModelTerminal {
- public:
-  struct Shown {
-    char32_t ch = 0;  // 0: erased
-    int attr = -1;    // -1: default colours
-    friend bool operator==(const Shown&, const Shown&) = default;
-  };
-
-  // `bce`: erasing fills with the current background, as xterm, tmux and libvterm do.
-  ModelTerminal(int rows, int columns, bool bce = false) : bce_(bce) { resize(rows, columns); }
-
-  // Keeps what overlaps and fills the rest with junk, as a terminal that reflows might.
-  void resize(int rows, int columns) {
-    if (rows == rows_ && columns == columns_) return;
-    std::vector<Shown> cells(rows * columns, Shown{U'#', 0x4E});
-    for (int r = 0; r < std::min(rows, rows_); ++r)
-      for (int c = 0; c < std::min(columns, columns_); ++c) cells[r * columns + c] = at(r, c);
-    rows_ = rows;
-    columns_ = columns;
-    cells_ = std::move(cells);
-    top_ = 0;  // as xterm and tmux do, a new size drops the scroll region
-    bottom_ = rows - 1;
-    region_set_ = false;
-    row_ = std::min(row_, rows - 1);
-    column_ = std::min(column_, columns - 1);
-  }
-
-  void feed(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      if (bytes[i] != '\x1b' || need_ > 0) {
-        step(static_cast<unsigned char>(bytes[i++]));
-        continue;
-      }
-      const std::optional<pty::EscapeSequence> seq = pty::escape_sequence(bytes, i);
-      if (!seq) {
-        ADD_FAILURE() << "escape sequence cut off or not well-formed at byte " << i;
-        return;
-      }
-      escape(*seq);
-      i += seq->length;
-    }
-    EXPECT_EQ(need_, 0) << "frame ends inside a UTF-8 character";
-    EXPECT_FALSE(held_) << "frame leaves the synchronized update open";
-  }
-  // A scroll region set by DECSTBM with margins, even the whole screen's.
-  bool has_region() const { return region_set_; }
-
-  const Shown& at(int r, int c) const { return cells_[r * columns_ + c]; }
-  Position cursor() const { return {row_, column_}; }
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-  std::string text(int r) const {
-    std::string s;
-    for (int c = 0; c < columns_; ++c)
-      s += at(r, c).ch < 0x80 && at(r, c).ch ? char(at(r, c).ch) : '.';
-    return s;
-  }
-
- private:
-  static int vga(int ansi) { return (ansi & 1) << 2 | (ansi & 2) | (ansi & 4) >> 2; }
-  int pen_attr() const { return fg_ < 0 || bg_ < 0 ? -1 : (blink_ ? 0x80 : 0) | bg_ << 4 | fg_; }
-
-  // Bytes outside escape sequences: text, CR and LF.
-  void step(unsigned char b) {
-    if (need_ > 0) {
-      if ((b & 0xC0) != 0x80) ADD_FAILURE() << "broken UTF-8";
-      code_ = code_ << 6 | (b & 0x3F);
-      if (--need_ == 0) print(code_);
-    } else if (b == '\r') {
-      column_ = 0;
-      last_ = 0;
-    } else if (b == '\n') {
-      // The presenter moves to the next row by CR LF; LF at the bottom margin is a
-      // scroll, which it sends only inside a scroll region.
-      if (row_ == bottom_ && !has_region())
-        ADD_FAILURE() << "LF at the bottom of the screen scrolls it";
-      if (row_ == rows_ - 1 && row_ != bottom_) ADD_FAILURE() << "LF below the region's bottom";
-      last_ = 0;
-      index(true);
-    } else if (b < 0x20 || b == 0x7F) {
-      ADD_FAILURE() << "raw control byte " << int(b);
-    } else if (b < 0x80) {
-      print(b);
-    } else if ((b & 0xE0) == 0xC0) {
-      code_ = b & 0x1F, need_ = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      code_ = b & 0x0F, need_ = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-      code_ = b & 0x07, need_ = 3;
-    } else {
-      ADD_FAILURE() << "broken UTF-8 lead " << int(b);
-    }
-  }
-
-  // CSI sequences, IND, RI, DECSC and DECRC; nothing else may be sent.
-  void escape(const pty::EscapeSequence& seq) {
-    if (seq.csi) {
-      params_ = std::string(seq.params);
-      csi(seq.final);
-    } else if (seq.whole == "\x1b\x44") {  // IND: ESC D
-      last_ = 0;
-      index(true);
-    } else if (seq.whole == "\x1bM") {  // RI
-      last_ = 0;
-      index(false);
-    } else if (seq.whole == kDecsc) {  // the place and the pen
-      saved_ = Saved{row_, column_, fg_, bg_, blink_};
-    } else if (seq.whole == kDecrc) {
-      if (!saved_) ADD_FAILURE() << "DECRC with nothing saved";
-      last_ = 0;
-      row_ = saved_->row, column_ = saved_->column;
-      fg_ = saved_->fg, bg_ = saved_->bg, blink_ = saved_->blink;
-    } else {
-      ADD_FAILURE() << "unknown ESC " << seq.whole.substr(1);
-    }
-  }
-
-  void print(char32_t c) {
-    if (c >= 0x80 && c < 0xA0) ADD_FAILURE() << "C1 control printed";
-    if (wrap_) ADD_FAILURE() << "printing with autowrap on";
-    cells_[row_ * columns_ + column_] = Shown{c, pen_attr()};
-    if (column_ < columns_ - 1) ++column_;
-    last_ = c;
-  }
-
-  // An erased cell: in the current background where the terminal erases so, else only
-  // in the default colours.
-  Shown erased() const {
-    if (bce_) return Shown{0, pen_attr()};
-    if (pen_attr() != -1 || blink_) ADD_FAILURE() << "erase in colour";
-    return Shown{};
-  }
-
-  void scroll(bool up) {
-    for (int k = 0; k < bottom_ - top_; ++k) {
-      const int r = up ? top_ + k : bottom_ - k;
-      for (int c = 0; c < columns_; ++c) cells_[r * columns_ + c] = at(up ? r + 1 : r - 1, c);
-    }
-    // Filled with the current background, as xterm, VTE and the Linux console do.
-    const int fresh = up ? bottom_ : top_;
-    for (int c = 0; c < columns_; ++c) cells_[fresh * columns_ + c] = Shown{0, pen_attr()};
-  }
-
-  void index(bool down) {
-    if (down ? row_ == bottom_ : row_ == top_)
-      scroll(down);
-    else
-      row_ = std::clamp(row_ + (down ? 1 : -1), 0, rows_ - 1);
-  }
-
-  void csi(char final) {
-    const bool priv = !params_.empty() && params_[0] == '?';
-    std::vector<int> n(1, -1);
-    for (const char c : params_.substr(priv ? 1 : 0)) {
-      if (c == ';')
-        n.push_back(-1);
-      else if (c >= '0' && c <= '9')
-        n.back() = std::max(n.back(), 0) * 10 + (c - '0');
-      else
-        ADD_FAILURE() << "odd CSI parameter " << params_;
-    }
-    const auto arg = [&n](std::size_t i, int dflt) {
-      return i < n.size() && n[i] > 0 ? n[i] : dflt;
-    };
-    if (priv) {
-      if (final != 'h' && final != 'l') ADD_FAILURE() << "unknown private CSI " << final;
-      if (n[0] == 7)
-        wrap_ = final == 'h';
-      else if (n[0] == 2026)
-        held_ = final == 'h';
-      else if (n[0] != 25)
-        ADD_FAILURE() << "unknown private mode " << n[0];
-      return;
-    }
-    if (final != 'b') last_ = 0;
-    switch (final) {
-      case 'H':
-        row_ = std::clamp(arg(0, 1) - 1, 0, rows_ - 1);
-        column_ = std::clamp(arg(1, 1) - 1, 0, columns_ - 1);
-        break;
-      // Terminals differ on where CUU and CUD stop at a margin met from inside the region.
-      case 'A':
-        if (row_ >= top_ && row_ - arg(0, 1) < top_) ADD_FAILURE() << "CUU across the top margin";
-        row_ = std::max(0, row_ - arg(0, 1));
-        break;
-      case 'B':
-        if (row_ <= bottom_ && row_ + arg(0, 1) > bottom_)
-          ADD_FAILURE() << "CUD across the bottom margin";
-        row_ = std::min(rows_ - 1, row_ + arg(0, 1));
-        break;
-      case 'C':
-        column_ = std::min(columns_ - 1, column_ + arg(0, 1));
-        break;
-      case 'D':
-        column_ = std::max(0, column_ - arg(0, 1));
-        break;
-      case 'J':
-        if (n[0] != 2) ADD_FAILURE() << "partial erase";
-        if (pen_attr() != -1 || blink_) ADD_FAILURE() << "erase in colour";
-        for (Shown& s : cells_) s = Shown{};
-        break;
-      case 'K':
-        for (int c = column_; c < columns_; ++c) cells_[row_ * columns_ + c] = erased();
-        break;
-      case 'X':  // ECH: the cursor stays
-        for (int c = column_; c < std::min(columns_, column_ + arg(0, 1)); ++c)
-          cells_[row_ * columns_ + c] = erased();
-        break;
-      case 'b': {  // REP: the glyph just printed, again
-        if (last_ == 0) ADD_FAILURE() << "REP after no glyph";
-        const char32_t glyph = last_;
-        for (int k = 0; k < arg(0, 1); ++k) print(glyph);
-        break;
-      }
-      case 'r':
-        top_ = arg(0, 1) - 1;
-        bottom_ = arg(1, rows_) - 1;
-        region_set_ = !params_.empty();
-        row_ = column_ = 0;
-        break;
-      case 'm':
-        for (const int p : n) {
-          if (p <= 0)
-            fg_ = bg_ = -1, blink_ = false;
-          else if (p == 5 || p == 25)
-            blink_ = p == 5;
-          else if (p >= 30 && p <= 37)
-            fg_ = vga(p - 30);
-          else if (p >= 90 && p <= 97)
-            fg_ = vga(p - 90) + 8;
-          else if (p >= 40 && p <= 47)
-            bg_ = vga(p - 40);
-          else
-            ADD_FAILURE() << "unexpected SGR " << p;
-        }
-        break;
-      default:
-        ADD_FAILURE() << "unknown CSI " << params_ << final;
-    }
-  }
-
-  int rows_ = 0, columns_ = 0;
-  std::vector<Shown> cells_;
-  std::string params_;
-  char32_t code_ = 0;
-  int need_ = 0;
-  int row_ = 0, column_ = 0, top_ = 0, bottom_ = 0;
-  int fg_ = -1, bg_ = -1;
-  bool blink_ = false, wrap_ = true, held_ = false;
-  bool bce_ = false;
-  bool region_set_ = false;
-  struct Saved {
-    int row, column, fg, bg;
-    bool blink;
-  };
-  std::optional<Saved> saved_;
-  char32_t last_ = 0;  // the glyph REP repeats; 0 after anything else
-};
-
-// Whether the terminal shows the screen at its top left from screen row `first` on,
-// everything else erased, and the cursor where the screen has it.
-::testing::AssertionResult shows(const ModelTerminal& t, const TextScreen& s, int first = 0) {
-  for (int r = 0; r < t.rows(); ++r) {
-    for (int c = 0; c < t.columns(); ++c) {
-      const int sr = r + first;
-      ModelTerminal::Shown want;
-      if (sr < console::kRows && c < console::kColumns)
-        want = {console::glyph(s.at(sr, c).ch), s.at(sr, c).attr};
-      // A blank (or an erased cell) shows only its background.
-      const auto blank = [](const ModelTerminal::Shown& x) { return x.ch == 0 || x.ch == U' '; };
-      if (want.attr != -1 && blank(want) && blank(t.at(r, c)) && t.at(r, c).attr != -1 &&
-          (t.at(r, c).attr & 0x70) == (want.attr & 0x70))
-        continue;
-      if (t.at(r, c) != want)
-        return ::testing::AssertionFailure()
-               << "terminal (" << r << "," << c << ") shows U+" << std::hex
-               << std::uint32_t(t.at(r, c).ch) << " in " << t.at(r, c).attr << ", want U+"
-               << std::uint32_t(want.ch) << " in " << want.attr;
-    }
-  }
-  const Position want{std::clamp(s.cursor().row, first, 24) - first,
-                      std::clamp(s.cursor().column, 0, 79)};
-  if (t.cursor() != want)
-    return ::testing::AssertionFailure()
-           << "cursor at " << t.cursor().row << "," << t.cursor().column << ", want " << want.row
-           << "," << want.column;
-  return ::testing::AssertionSuccess();
-}
 
 // A terminal with ANSI colours and synchronized output but no erase in colour, no ECH
 // and no REP: every cell is written as a glyph.
@@ -388,26 +93,23 @@ TEST(Presenter, SmallChangesAreByteExact) {
       {"one cell: position and glyph",
        {{{5, 10}, {'X', 0x07}}},
        {24, 79},
-       framed("\x1b[6;11HX\x1b[25;80H")},
+       "CUP 6;11 · \"X\" · CUP 25;80"},
       {"one colour change",
        {{{5, 10}, {'X', 0x1E}}},
        {24, 79},
-       framed("\x1b[6;11H\x1b[93;44mX\x1b[25;80H")},
+       "CUP 6;11 · SGR 93;44 · \"X\" · CUP 25;80"},
       {"a short gap is rewritten",
        {{{5, 10}, {'X', 0x07}}, {{5, 13}, {'Y', 0x07}}},
        {24, 79},
-       framed("\x1b[6;11HX  Y\x1b[25;80H")},
+       "CUP 6;11 · \"X  Y\" · CUP 25;80"},
       {"a long gap is jumped",
        {{{5, 10}, {'X', 0x07}}, {{5, 21}, {'Y', 0x07}}},
        {24, 79},
-       framed("\x1b[6;11HX\x1b[10CY\x1b[25;80H")},
-      {"a move back along the row", {{{24, 70}, {'7', 0x07}}}, {24, 71}, framed("\x1b[9D7")},
-      {"a code page 437 glyph",
-       {{{0, 0}, {0xDB, 0x07}}},
-       {24, 79},
-       framed("\x1b[H\xe2\x96\x88\x1b[25;80H")},
+       "CUP 6;11 · \"X\" · CUF 10 · \"Y\" · CUP 25;80"},
+      {"a move back along the row", {{{24, 70}, {'7', 0x07}}}, {24, 71}, "CUB 9 · \"7\""},
+      {"a code page 437 glyph", {{{0, 0}, {0xDB, 0x07}}}, {24, 79}, "CUP · \"█\" · CUP 25;80"},
       {"nothing changed", {}, {24, 79}, ""},
-      {"only the cursor moved", {}, {3, 4}, "\x1b[4;5H"},
+      {"only the cursor moved", {}, {3, 4}, "CUP 4;5"},
       {"the same glyph by another byte", {{{2, 2}, {0xFF, 0x07}}}, {24, 79}, ""},
   };
   for (const Case& c : cases) {
@@ -418,7 +120,7 @@ TEST(Presenter, SmallChangesAreByteExact) {
       rig.screen.write_char(cell.ch, cell.attr, 1);
     }
     rig.screen.set_cursor(c.cursor);
-    EXPECT_EQ(rig.frame(), c.expect) << c.what;
+    EXPECT_EQ(readable(rig.frame()), c.expect) << c.what;
     EXPECT_TRUE(shows(rig.terminal, rig.screen)) << c.what;
     EXPECT_EQ(rig.frame(), "") << c.what << ": a second frame sends nothing";
   }
@@ -433,10 +135,16 @@ terminal::Capabilities with(void (*change)(terminal::Capabilities&)) {
 const terminal::Capabilities kErase = with([](terminal::Capabilities& c) {
   c.erase_in_background = c.erase_characters = c.erase_line = true;
 });
-const terminal::Capabilities kRepeat = with([](terminal::Capabilities& c) { c.repeat = true; });
-const terminal::Capabilities kRepeatAscii = with([](terminal::Capabilities& c) {
+// REP of any glyph, as libvterm does; by default only of ASCII, as tmux does.
+const terminal::Capabilities kRepeat = with([](terminal::Capabilities& c) {
   c.repeat = true;
-  c.repeat_beyond_ascii = false;
+  c.repeat_below = terminal::kRepeatAny;
+});
+const terminal::Capabilities kRepeatAscii =
+    with([](terminal::Capabilities& c) { c.repeat = true; });
+const terminal::Capabilities kRepeatLatin1 = with([](terminal::Capabilities& c) {
+  c.repeat = true;
+  c.repeat_below = terminal::kRepeatLatin1;
 });
 const terminal::Capabilities kMono =
     with([](terminal::Capabilities& c) { c.colours = terminal::ColourMode::kMonochrome; });
@@ -454,34 +162,28 @@ TEST(Presenter, EachCapabilitySetWritesRunsItsOwnWay) {
     std::uint8_t attr;
     std::string expect;
   };
-  const std::string blue20 = "\x1b[6;11H\x1b[44m";
-  const std::string grey40 = "\x1b[6;41H\x1b[47m";
-  const std::string frame3 = "\xe2\x95\x90";  // 0xCD, the double horizontal line
-  std::string frames;
-  for (int k = 0; k < 10; ++k) frames += frame3;
+  const std::string blue20 = "CUP 6;11 · SGR 44 · ";
+  const std::string spaces20 = "\"" + std::string(20, ' ') + "\"";
+  const std::string frames = "\"══════════\"";  // 0xCD, the double horizontal line
   const Case cases[] = {
-      {"blanks as spaces", &kPlain, 10, 20, ' ', 0x17,
-       framed(blue20 + std::string(20, ' ') + "\x1b[25;80H")},
-      {"blanks by ECH", &kErase, 10, 20, ' ', 0x17, framed(blue20 + "\x1b[20X\x1b[25;80H")},
-      {"blanks by REP", &kRepeat, 10, 20, ' ', 0x17, framed(blue20 + " \x1b[19b\x1b[25;80H")},
-      {"without synchronized output", &kUnsynchronized, 10, 20, ' ', 0x17,
-       blue20 + std::string(20, ' ') + "\x1b[25;80H"},
+      {"blanks as spaces", &kPlain, 10, 20, ' ', 0x17, blue20 + spaces20 + " · CUP 25;80"},
+      {"blanks by ECH", &kErase, 10, 20, ' ', 0x17, blue20 + "ECH 20 · CUP 25;80"},
+      {"blanks by REP", &kRepeat, 10, 20, ' ', 0x17, blue20 + "\" \" · REP 19 · CUP 25;80"},
       // A dark background is no background in monochrome: nothing changes on screen.
       {"a blue blank in monochrome", &kMono, 10, 20, ' ', 0x17, ""},
-      {"a row's tail by EL", &kErase, 40, 40, ' ', 0x70, framed(grey40 + "\x1b[K\x1b[25;80H")},
+      {"a row's tail by EL", &kErase, 40, 40, ' ', 0x70, "CUP 6;41 · SGR 47 · EL · CUP 25;80"},
       {"a row's tail in reverse video", &kMono, 40, 40, ' ', 0x70,
-       framed("\x1b[6;41H\x1b[7m" + std::string(40, ' ') + "\x1b[25;80H")},
-      {"a frame line as glyphs", &kPlain, 0, 10, 0xCD, 0x07,
-       framed("\x1b[6H" + frames + "\x1b[25;80H")},
-      {"a frame line by REP", &kRepeat, 0, 10, 0xCD, 0x07,
-       framed("\x1b[6H" + frame3 + "\x1b[9b\x1b[25;80H")},
+       "CUP 6;41 · SGR 7 · \"" + std::string(40, ' ') + "\" · CUP 25;80"},
+      {"a frame line as glyphs", &kPlain, 0, 10, 0xCD, 0x07, "CUP 6 · " + frames + " · CUP 25;80"},
+      {"a frame line by REP", &kRepeat, 0, 10, 0xCD, 0x07, "CUP 6 · \"═\" · REP 9 · CUP 25;80"},
       // tmux repeats only an ASCII glyph.
-      {"REP of ASCII only", &kRepeatAscii, 0, 10, 0xCD, 0x07,
-       framed("\x1b[6H" + frames + "\x1b[25;80H")},
-      {"an ASCII run by REP", &kRepeatAscii, 0, 10, '-', 0x07,
-       framed("\x1b[6H-\x1b[9b\x1b[25;80H")},
-      {"bright text in monochrome", &kMono, 0, 3, 'x', 0x1F,
-       framed("\x1b[6H\x1b[1mxxx\x1b[25;80H")},
+      {"REP of ASCII only", &kRepeatAscii, 0, 10, 0xCD, 0x07, "CUP 6 · " + frames + " · CUP 25;80"},
+      {"an ASCII run by REP", &kRepeatAscii, 0, 10, '-', 0x07, "CUP 6 · \"-\" · REP 9 · CUP 25;80"},
+      // xterm repeats a glyph below U+0100 (0x82 is é), nothing above.
+      {"REP of Latin-1", &kRepeatLatin1, 0, 10, 0x82, 0x07, "CUP 6 · \"é\" · REP 9 · CUP 25;80"},
+      {"no REP beyond Latin-1", &kRepeatLatin1, 0, 10, 0xCD, 0x07,
+       "CUP 6 · " + frames + " · CUP 25;80"},
+      {"bright text in monochrome", &kMono, 0, 3, 'x', 0x1F, "CUP 6 · SGR 1 · \"xxx\" · CUP 25;80"},
       // Only the foreground differs from what the terminal shows: nothing to send.
       {"a blank's foreground", &kPlain, 0, 80, ' ', 0x0E, ""},
       {"a blank's blink", &kErase, 0, 80, ' ', 0x87, ""},
@@ -492,7 +194,7 @@ TEST(Presenter, EachCapabilitySetWritesRunsItsOwnWay) {
     rig.screen.set_cursor({5, c.column});
     rig.screen.write_char(c.ch, c.attr, c.count);
     rig.screen.set_cursor({24, 79});
-    EXPECT_EQ(rig.frame(), c.expect) << c.what;
+    EXPECT_EQ(readable(rig.frame()), c.expect) << c.what;
     if (c.caps->colours != terminal::ColourMode::kMonochrome) {
       EXPECT_TRUE(shows(rig.terminal, rig.screen)) << c.what;
     }
@@ -506,7 +208,7 @@ TEST(Presenter, BlanksKeepThePenTheyFind) {
   rig.text(5, 0, "ab", 0x0E);
   rig.text(5, 2, "  ", 0x07);
   rig.text(5, 4, "cd", 0x0E);
-  EXPECT_EQ(rig.frame(), framed("\x1b[6H\x1b[93mab  cd\x1b[25;80H"));
+  EXPECT_EQ(readable(rig.frame()), "CUP 6 · SGR 93 · \"ab  cd\" · CUP 25;80");
   EXPECT_TRUE(shows(rig.terminal, rig.screen));
 }
 
@@ -515,9 +217,9 @@ TEST(Presenter, ColourIsSentOnlyWhereTheAttributeChanges) {
   rig.frame();
   rig.text(3, 0, "aaaa", 0x1F);
   rig.text(4, 0, "bbbb", 0x1F);
-  EXPECT_EQ(rig.frame(), framed("\x1b[4H\x1b[97;44maaaa\r\nbbbb\x1b[25;80H"));
+  EXPECT_EQ(readable(rig.frame()), "CUP 4 · SGR 97;44 · \"aaaa\" · CR · LF · \"bbbb\" · CUP 25;80");
   rig.text(5, 0, "cc", 0x1F);
-  EXPECT_EQ(rig.frame(), framed("\x1b[6Hcc\x1b[25;80H"));  // the pen carries over frames
+  EXPECT_EQ(readable(rig.frame()), "CUP 6 · \"cc\" · CUP 25;80");  // the pen carries over frames
 }
 
 TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
@@ -529,37 +231,37 @@ TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
     std::string second;  // the next one, with the region still set
     std::string hand_back;
   };
-  const std::string line = "new line" + std::string(72, ' ');
-  const std::string kIndex = "\n";  // LF at the bottom margin: the region scrolls
-  // The incoming row is painted inside the region, where the cursor already stands. The
-  // second press reaches the margin from the status row's end by RI or CUP, whichever is
-  // shorter, and the row's start by CR.
+  const std::string line = "\"new line" + std::string(72, ' ') + "\"";
+  // LF at the bottom margin: the region scrolls. The incoming row is painted inside the
+  // region, where the cursor already stands. The second press reaches the margin from the
+  // status row's end by RI or CUP, whichever is shorter, and the row's start by CR. A
+  // one-line scroll cannot tear: no synchronized update.
   const Case cases[] = {
       {"Down on 25 rows",
        {25, 80},
        true,
-       framed("\x1b[2;24r\x1b[24H" + kIndex + line + "\x1b[25;80H"),
-       framed("\x1bM" + kIndex + "\r" + line + "\x1b[25;80H"),
-       "\x1b[r\x1b[25;80H"},
+       "DECSTBM 2;24 · CUP 24 · LF · " + line + " · CUP 25;80",
+       "RI · LF · CR · " + line + " · CUP 25;80",
+       "DECSTBM"},
       {"Up on 25 rows",
        {25, 80},
        false,
-       framed("\x1b[2;24r\x1b[2H\x1bM" + line + "\x1b[25;80H"),
-       framed("\x1b[2H\x1bM" + line + "\x1b[25;80H"),
-       "\x1b[r\x1b[25;80H"},
+       "DECSTBM 2;24 · CUP 2 · RI · " + line + " · CUP 25;80",
+       "CUP 2 · RI · " + line + " · CUP 25;80",
+       "DECSTBM"},
       {"Down on 24 rows",
        {24, 80},
        true,
-       framed("\x1b[1;23r\x1b[23H" + kIndex + line + "\x1b[24;80H"),
-       framed("\x1bM" + kIndex + "\r" + line + "\x1b[24;80H"),
-       "\x1b[r\x1b[24;80H"},
+       "DECSTBM 1;23 · CUP 23 · LF · " + line + " · CUP 24;80",
+       "RI · LF · CR · " + line + " · CUP 24;80",
+       "DECSTBM"},
       // Wider than the screen: the scroll goes in default colours (see the model's scroll).
       {"Up on a tall wide terminal",
        {40, 120},
        false,
-       framed("\x1b[m\x1b[2;24r\x1b[2H\x1bM\x1b[37;40m" + line + "\x1b[25;80H"),
-       framed("\x1b[m\x1b[2H\x1bM\x1b[37;40m" + line + "\x1b[25;80H"),
-       "\x1b[r\x1b[25;80H"},
+       "SGR · DECSTBM 2;24 · CUP 2 · RI · SGR 37;40 · " + line + " · CUP 25;80",
+       "SGR · CUP 2 · RI · SGR 37;40 · " + line + " · CUP 25;80",
+       "DECSTBM"},
   };
   for (const Case& c : cases) {
     Rig rig(c.size);
@@ -569,16 +271,17 @@ TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
     for (const std::string* expect : {&c.first, &c.second}) {
       rig.scroll(kWindow, 1, c.up);
       rig.text(c.up ? 23 : 1, 0, "new line");
-      EXPECT_EQ(rig.frame(), *expect) << c.what;
+      EXPECT_EQ(readable(rig.frame()), *expect) << c.what;
       EXPECT_TRUE(shows(rig.terminal, rig.screen, first)) << c.what;
     }
-    // Leaving: the region goes and the cursor comes back to where the frame put it.
-    const std::string leave = rig.presenter.hand_back();
-    EXPECT_EQ(leave, c.hand_back) << c.what;
+    // Leaving: the region goes; the caller moves the cursor next.
+    const std::string leave = rig.presenter.hand_back(rig.screen);
+    EXPECT_EQ(readable(leave), c.hand_back) << c.what;
     rig.terminal.feed(leave);
     EXPECT_FALSE(rig.terminal.has_region()) << c.what;
+    rig.screen.set_cursor({first, 0});
     EXPECT_TRUE(shows(rig.terminal, rig.screen, first)) << c.what;
-    EXPECT_EQ(rig.presenter.hand_back(), "") << c.what << ": nothing left to undo";
+    EXPECT_EQ(rig.presenter.hand_back(rig.screen), "") << c.what << ": nothing left to undo";
   }
 }
 
@@ -618,8 +321,7 @@ TEST(Presenter, AnyFullWidthRowsScrollOnTheTerminal) {
       for (int k = 0; k < h.lines; ++k)
         rig.text(h.up ? h.rect.bottom - k : h.rect.top + k, 0, "in " + std::to_string(k));
     const std::string out = rig.frame();
-    EXPECT_EQ(out.substr(0, kBegin.size() + c.scrolls.size()), std::string(kBegin) + c.scrolls)
-        << c.what;
+    EXPECT_EQ(out.substr(0, c.scrolls.size()), c.scrolls) << c.what;
     EXPECT_TRUE(shows(rig.terminal, rig.screen, c.size.rows == 24 ? 1 : 0)) << c.what;
   }
 }
@@ -638,23 +340,23 @@ TEST(Presenter, TheRestingCursorIsSavedAndBroughtBack) {
   rig.frame();
   EXPECT_EQ(rig.frame(), "") << "nothing changed: nothing saved";
   rig.text(5, 0, "x");
-  EXPECT_EQ(rig.frame(), framed("\x1b[6H\x1b[37mx\x1b[25;80H\x1b[97m" + kDecsc))
+  EXPECT_EQ(readable(rig.frame()), "CUP 6 · SGR 37 · \"x\" · CUP 25;80 · SGR 97 · DECSC")
       << "at rest where the last frame left it: saved, in the pen of its cell";
   rig.text(5, 1, "y");
-  EXPECT_EQ(rig.frame(), framed("\x1b[6;2H\x1b[37my" + kDecrc));
+  EXPECT_EQ(readable(rig.frame()), "CUP 6;2 · SGR 37 · \"y\" · DECRC");
   EXPECT_TRUE(shows(rig.terminal, rig.screen));
 
   // The status row first, from the cursor, in the restored pen; then the scroll, whose
   // new row comes in blank in that pen's background.
   const std::string expect[] = {
-      framed("\x1b[6D2\x1b[2;24r\x1b[24H\n\x1b[37mnew line" + kDecrc),
-      framed("\x1b[6D3\x1bM\n\r\x1b[37mnew line" + kDecrc),
+      "CUB 6 · \"2\" · DECSTBM 2;24 · CUP 24 · LF · SGR 37 · \"new line\" · DECRC",
+      "CUB 6 · \"3\" · RI · LF · CR · SGR 37 · \"new line\" · DECRC",
   };
   for (int k = 0; k < 2; ++k) {
     rig.scroll(kWindow, 1, true);
     rig.text(23, 0, "new line");
     rig.text(24, 73, std::to_string(2 + k), 0x0F);
-    EXPECT_EQ(rig.frame(), expect[k]) << "Down " << k + 1;
+    EXPECT_EQ(readable(rig.frame()), expect[k]) << "Down " << k + 1;
     EXPECT_TRUE(shows(rig.terminal, rig.screen)) << "Down " << k + 1;
   }
 }
@@ -735,7 +437,7 @@ TEST(Presenter, FirstFramePaintsEverythingAndSendsNoRawControlByte) {
       rig.screen.set_cursor({24, 79});
       // Leftovers of what the terminal showed before must all be gone.
       const std::string out = rig.frame();
-      ASSERT_EQ(out.substr(0, 23), "\x1b[?2026h\x1b[r\x1b[?7l\x1b[m\x1b[2J");
+      ASSERT_TRUE(readable(out).starts_with(kFullPaint)) << readable(out).substr(0, 80);
       for (std::size_t i = 0; i < out.size(); ++i) {
         const auto b = static_cast<unsigned char>(out[i]);
         // CR and LF move the cursor (the model fails a LF that scrolls); every other byte
@@ -781,6 +483,79 @@ TEST(Presenter, SmallTerminalShowsANoticeUntilItGrows) {
   EXPECT_TRUE(shows(rig.terminal, rig.screen, 1));
 }
 
+// A frame that changes a few rows (a one-line scroll and the status row) cannot be seen half
+// made; one that changes more goes inside a synchronized update, where the terminal has one.
+TEST(Presenter, OnlyFramesThatCanTearAreSynchronized) {
+  struct Case {
+    const char* what;
+    int rows;  // rows changed
+    const terminal::Capabilities* caps;
+    bool synchronized;
+  };
+  const Case cases[] = {
+      {"one row", 1, &kPlain, false},
+      {"three rows", 3, &kPlain, false},
+      {"four rows", 4, &kPlain, true},
+      {"a page", 23, &kPlain, true},
+      {"a page, no synchronized output", 23, &kUnsynchronized, false},
+  };
+  for (const Case& c : cases) {
+    Rig rig({}, GlyphMode::kUtf8, *c.caps);
+    const std::string first = readable(rig.frame());
+    EXPECT_EQ(first.starts_with("SYNC+ · "), c.caps->synchronized_output)
+        << c.what << ": a full paint erases first";
+    for (int r = 0; r < c.rows; ++r) rig.text(1 + r, 0, "changed");
+    const std::string out = readable(rig.frame());
+    EXPECT_EQ(out.starts_with("SYNC+ · "), c.synchronized) << c.what << ": " << out;
+    EXPECT_EQ(out.ends_with(" · SYNC-"), c.synchronized) << c.what << ": " << out;
+    EXPECT_TRUE(shows(rig.terminal, rig.screen)) << c.what;
+  }
+}
+
+// The last frame draws what changed without placing the cursor, which the caller moves
+// next, and drops the scroll region; nothing when nothing is left to do.
+TEST(Presenter, TheLastFrameSendsNoMoveThatIsOverridden) {
+  Rig rig;
+  fill_rows(rig);
+  rig.frame();
+  EXPECT_EQ(rig.presenter.hand_back(rig.screen), "") << "nothing changed, nothing set";
+  rig.scroll(kWindow, 1, true);
+  rig.frame();
+  // The viewer clears the status row and puts its cursor on the row above.
+  rig.screen.set_cursor({24, 0});
+  rig.screen.write_char(' ', 0x07, 80);
+  rig.screen.set_cursor({23, 0});
+  const std::string leave = rig.presenter.hand_back(rig.screen);
+  EXPECT_EQ(readable(leave), "CR · \"" + std::string(11, ' ') + "\" · DECSTBM")
+      << "the status row cleared from where the cursor stands, and no move to row 24";
+}
+
+// Answers that name the terminal reach the frames that follow: tmux known by its version
+// erases characters where its description says nothing of ECH.
+TEST(Presenter, TakesWhatTheTerminalsAnswersProve) {
+  const terminal::Capabilities hint = terminal::capabilities_for(
+      terminal::read_description("tmux-256color"), {.term = "tmux-256color"});
+  Rig rig({}, GlyphMode::kUtf8, hint);
+  fill_rows(rig);
+  rig.frame();
+  const auto blank_run = [&rig](int row) {
+    rig.screen.set_cursor({row, 0});
+    rig.screen.write_char(' ', 0x17, 20);
+    rig.screen.set_cursor({24, 79});
+    return readable(rig.frame());
+  };
+  EXPECT_EQ(blank_run(5),
+            "CUP 6 · SGR 44 · \"" + std::string(20, ' ') + "\" · CUP 25;80 · SGR 40 · DECSC");
+  terminal::TerminalReports reports;
+  reports.terminal_version = "tmux 3.3a";
+  rig.presenter.take_answers(reports);
+  rig.terminal = ModelTerminal(25, 80, true);  // erasing in the background from now on
+  rig.presenter.repaint_all();
+  rig.frame();
+  EXPECT_EQ(blank_run(6), "CUP 7 · SGR 44 · ECH 20 · DECRC");
+  EXPECT_TRUE(shows(rig.terminal, rig.screen));
+}
+
 TEST(Presenter, RepaintAllEraseAndPaintAgain) {
   Rig rig;
   fill_rows(rig);
@@ -788,7 +563,7 @@ TEST(Presenter, RepaintAllEraseAndPaintAgain) {
   rig.terminal.feed("\x1b[?7l\x1b[5;5Hjunk from another writer");
   rig.presenter.repaint_all();
   const std::string out = rig.frame();
-  EXPECT_EQ(out.substr(0, 23), "\x1b[?2026h\x1b[r\x1b[?7l\x1b[m\x1b[2J");
+  EXPECT_TRUE(readable(out).starts_with(kFullPaint)) << readable(out).substr(0, 80);
   EXPECT_TRUE(shows(rig.terminal, rig.screen));
 }
 

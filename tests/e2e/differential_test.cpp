@@ -88,7 +88,8 @@ struct TerminalSet {
   const char* name;
   std::vector<std::pair<std::string, std::string>> env;  // over the launch's own
   Palette palette;
-  bool synchronized_output = false;  // the terminal answers that it has mode 2026
+  bool synchronized_output = false;         // the terminal answers that it has mode 2026
+  const char* pane_term = "tmux-256color";  // in tmux: the TERM of the pane
 };
 
 void PrintTo(const TerminalSet& t, std::ostream* os) { *os << t.name; }
@@ -155,8 +156,9 @@ TEST(PrintToTerminalTest, RepaintsTheWholeScreenAfterwards) {
 }
 
 // The same scripts with tmux as the terminal: tmux's description lists no erase in the
-// current background, ECH or REP, and in a tmux pane the presenter uses all three; tmux
-// then draws the pane on libvterm, which shows what tmux made of every byte.
+// current background, ECH or REP, and in a tmux pane the presenter uses all three (REP
+// only after ASCII, whatever the pane's TERM); tmux then draws the pane on libvterm, which
+// shows what tmux made of every byte.
 using TmuxParam = std::tuple<const Program*, TerminalSet, Script>;
 class TmuxDifferentialTest : public ::testing::TestWithParam<TmuxParam> {};
 
@@ -166,7 +168,7 @@ TEST_P(TmuxDifferentialTest, TmuxShowsTheEngineScreenAfterEveryKey) {
   // The run ends before Esc: a tmux whose only pane ends takes its screen with it.
   Keys keys = script.keys;
   while (!keys.empty() && keys.back() == k::kEsc) keys.pop_back();
-  TmuxTerminal tmux;
+  TmuxTerminal tmux(set.pane_term);
   std::vector<std::pair<std::string, std::string>> env = pty::Launch{}.env;
   for (const auto& v : set.env) env.push_back(v);
   const TempDir cwd;
@@ -184,10 +186,13 @@ std::string tmux_param_name(const ::testing::TestParamInfo<TmuxParam>& info) {
 
 const TerminalSet kTmux{"tmux", {}, Palette::kAnsi16};
 const TerminalSet kTmuxNoColor{"tmux_no_color", {{"NO_COLOR", "1"}}, Palette::kMonochrome};
+// A common setting: TERM says xterm inside the pane, whose description grants REP; tmux
+// ignores REP after a glyph beyond ASCII, so a box drawn by it would show gaps.
+const TerminalSet kTmuxXterm{"tmux_xterm", {}, Palette::kAnsi16, false, "xterm-256color"};
 
 INSTANTIATE_TEST_SUITE_P(Tmux, TmuxDifferentialTest,
                          ::testing::Combine(::testing::Values(&catalog(), &purchase()),
-                                            ::testing::Values(kTmux, kTmuxNoColor),
+                                            ::testing::Values(kTmux, kTmuxNoColor, kTmuxXterm),
                                             ::testing::Values(navigation(), labels(), go_to_line(),
                                                               find())),
                          tmux_param_name);

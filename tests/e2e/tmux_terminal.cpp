@@ -29,12 +29,14 @@ int run_tmux(std::vector<std::string> args) {
 
 }  // namespace
 
-TmuxTerminal::TmuxTerminal()
+TmuxTerminal::TmuxTerminal(const std::string& pane_term)
     : socket_((dir_.path() / "socket").string()), config_((dir_.path() / "tmux.conf").string()) {
   // No status line: the pane is the whole window. A short escape time, so a lone Esc
   // reaches the program soon; the keys of one step arrive in one write anyway.
   std::ofstream(config_) << "set -g status off\n"
-                            "set -g default-terminal tmux-256color\n"
+                            "set -g default-terminal "
+                         << pane_term
+                         << "\n"
                             "set -g escape-time 10\n";
 }
 

@@ -20,7 +20,8 @@ using testing_support::TempDir;
 // this ends.
 class TmuxTerminal {
  public:
-  TmuxTerminal();
+  // `pane_term`: the TERM tmux gives the pane (its default-terminal).
+  explicit TmuxTerminal(const std::string& pane_term = "tmux-256color");
   ~TmuxTerminal();
   TmuxTerminal(const TmuxTerminal&) = delete;
   TmuxTerminal& operator=(const TmuxTerminal&) = delete;

@@ -1,0 +1,254 @@
+// The row writer: scrolls by region, rows by runs, blanks erased where erasing is shorter.
+#include "terminal/row_writer.h"
+
+#include <algorithm>
+
+namespace terminal {
+namespace {
+
+constexpr std::string_view kEraseLine = "\x1b[K";  // EL: to the row's end
+
+}  // namespace
+
+bool full_width(const console::Rect& r) {
+  return r.left == 0 && r.right == console::kColumns - 1 && r.top >= 0 &&
+         r.bottom < console::kRows && r.top <= r.bottom;
+}
+
+bool full_width_scroll(const ScrollHint& h) {
+  return full_width(h.rect) && h.lines >= 1 && h.lines <= h.rect.bottom - h.rect.top;
+}
+
+void Presenter::RowWriter::scroll(const std::vector<ScrollHint>& hints,
+                                  const console::TextScreen& s) {
+  std::optional<int> last_in;
+  for (const ScrollHint& hint : hints) {
+    if (!full_width_scroll(hint)) continue;
+    // Rows above the terminal's top (the credit row of a 24-row terminal) are not on
+    // it: the scroll there is of the rows it shows, and what enters is painted.
+    ScrollHint h = hint;
+    h.rect.top = std::max(h.rect.top, first_);
+    if (h.lines > h.rect.bottom - h.rect.top) continue;
+    const Region region{h.rect.top - first_, h.rect.bottom - first_};
+    // The region spans the terminal's full width and many terminals fill the row it
+    // brings in with the current background: beyond column 80 that must be the default.
+    if (p_.size_.columns > console::kColumns && t_.pen) {
+      out_ += "\x1b[m";
+      t_.pen.reset();
+    }
+    if (t_.region != region) {
+      out_ +=
+          "\x1b[" + std::to_string(region.top + 1) + ";" + std::to_string(region.bottom + 1) + "r";
+      t_.region = region;
+      t_.cursor.reset();  // DECSTBM homes the cursor
+      t_.cursor_row.reset();
+    }
+    const int row = h.up ? region.bottom : region.top;
+    to_row(row);
+    // At the bottom margin LF scrolls the region as IND does, in one byte.
+    for (int k = 0; k < h.lines; ++k) out_ += h.up ? "\n" : kReverseIndex;
+    shift_model(h);
+    last_in = row;
+  }
+  if (!last_in) return;
+  // The row the last scroll brought in is painted while the cursor stands on it.
+  paint_row(s, *last_in + first_);
+  drew_ = true;
+}
+
+void Presenter::RowWriter::paint(const console::TextScreen& s) {
+  for (int r = first_; r < console::kRows; ++r) paint_row(s, r);
+}
+
+void Presenter::RowWriter::paint_row(const console::TextScreen& s, int r) {
+  const auto& row = want_[r];
+  if (t_.cells[r] == row) return;
+  last_change_ = console::kColumns - 1;
+  while (t_.cells[r][last_change_] == row[last_change_]) --last_change_;
+  for (int c = 0; c <= last_change_;) {
+    const Shown want = row[c];
+    if (t_.cells[r][c] == want) {
+      ++c;
+      continue;
+    }
+    int end = c + 1;
+    int changed_end = c + 1;
+    for (; end < console::kColumns && row[end] == want; ++end)
+      if (t_.cells[r][end] != want) changed_end = end + 1;
+    const int from = end == console::kColumns ? tail_start(s, r, c, changed_end, want) : c;
+    move_to(r - first_, from, s);
+    c = write_run(s, r, from, changed_end, end);
+  }
+}
+
+void Presenter::RowWriter::paint_cursor_row(const std::vector<ScrollHint>& hints,
+                                            const console::TextScreen& s) {
+  const std::optional<int> at = moves_.current_row();
+  if (!at || *at + first_ >= console::kRows) return;
+  const int r = *at + first_;
+  for (const ScrollHint& h : hints)
+    if (full_width_scroll(h) && r >= h.rect.top && r <= h.rect.bottom) return;
+  paint_row(s, r);
+}
+
+void Presenter::RowWriter::place_cursor(const console::TextScreen& s) {
+  const int row = std::clamp(s.cursor().row, first_, console::kRows - 1) - first_;
+  const int column = std::clamp(s.cursor().column, 0, console::kColumns - 1);
+  if (t_.cursor == console::Position{row, column}) return;
+  // Back where the cursor was saved by DECRC, in two bytes; the pen comes back with it.
+  if (t_.saved && t_.saved->at == console::Position{row, column} &&
+      moves_.cheapest(row, column, s).cost > kRestoreCursor.size()) {
+    out_ += kRestoreCursor;
+    t_.cursor = t_.saved->at;
+    t_.cursor_row.reset();
+    t_.pen = t_.saved->pen;
+    return;
+  }
+  move_to(row, column, s);
+}
+
+bool Presenter::RowWriter::erasable(const Shown& blank) const {
+  if (caps_.colours == ColourMode::kMonochrome) return blank.attr == 0x00;
+  return caps_.erase_in_background;
+}
+
+bool Presenter::RowWriter::erases_line(const Shown& blank) const {
+  return p_.is_blank(blank) && erasable(blank) && caps_.erase_line &&
+         p_.size_.columns == console::kColumns;
+}
+
+int Presenter::RowWriter::tail_start(const console::TextScreen& s, int r, int c, int changed_end,
+                                     const Shown& want) const {
+  if (!erases_line(want)) return c;
+  int first = c;
+  while (first > 0 && want_[r][first - 1] == want) --first;
+  const int row = r - first_;
+  // A move, then the blanks as spaces or by EL, whichever is shorter.
+  const auto cost = [&](int from) {
+    return moves_.cost(row, from, s) + std::min<std::size_t>(changed_end - from, kEraseLine.size());
+  };
+  int best = c;
+  std::size_t best_cost = cost(c);
+  const auto consider = [&](int from) {
+    if (from < first || from >= c) return;
+    if (const std::size_t here = cost(from); here < best_cost) best = from, best_cost = here;
+  };
+  if (t_.cursor && t_.cursor->row == row) consider(t_.cursor->column);
+  consider(first);
+  return best;
+}
+
+void Presenter::RowWriter::to_row(int row) {
+  if (moves_.current_row() == row) return;
+  std::string best = moves_.movement(row, 0);
+  int column = 0;
+  if (t_.cursor) {
+    std::string stay = moves_.movement(row, t_.cursor->column);
+    if (stay.size() < best.size()) best = std::move(stay), column = t_.cursor->column;
+  }
+  out_ += best;
+  t_.cursor = console::Position{row, column};
+  t_.cursor_row.reset();
+}
+
+int Presenter::RowWriter::write_run(const console::TextScreen& s, int r, int from, int to,
+                                    int end) {
+  const console::Cell& cell = s.at(r, from);
+  const Shown want = want_[r][from];
+  const Glyph& glyph = p_.glyphs_[cell.ch];
+  const Pen pen = p_.pen_for(t_.pen, cell);
+  const std::size_t pen_cost = pen == t_.pen ? 0 : sgr_change(t_.pen, *pen, caps_.colours).size();
+  const int n = to - from;
+  enum class Way { kWrite, kEraseLine, kEraseCharacters, kRepeat } way = Way::kWrite;
+  std::size_t best = pen_cost + static_cast<std::size_t>(n) * glyph.size;
+  const auto consider = [&best, &way](Way w, std::size_t cost) {
+    if (cost < best) best = cost, way = w;
+  };
+  if (p_.is_blank(want) && erasable(want)) {
+    if (end == console::kColumns && erases_line(want))
+      consider(Way::kEraseLine, pen_cost + kEraseLine.size());
+    // ECH leaves the cursor where it was: a later change on the row pays to move on.
+    if (caps_.erase_characters)
+      consider(Way::kEraseCharacters,
+               pen_cost + csi_count_size(n) + (last_change_ >= to ? csi_count_size(n) : 0));
+  }
+  if (caps_.repeat && n >= 2 && glyph.code < caps_.repeat_below)
+    consider(Way::kRepeat, pen_cost + glyph.size + csi_count_size(n - 1));
+
+  switch (way) {
+    case Way::kWrite:
+      for (int c = from; c < to; ++c) put(s.at(r, c), r, c);
+      return to;
+    case Way::kRepeat:
+      put(cell, r, from);
+      out_ += csi_count(n - 1, 'b');
+      for (int c = from + 1; c < to; ++c) t_.cells[r][c] = want;
+      advance_cursor(r, to - 1);
+      return to;
+    case Way::kEraseLine:
+    case Way::kEraseCharacters: {
+      if (pen != t_.pen) out_ += sgr_change(t_.pen, *pen, caps_.colours);
+      t_.pen = pen;
+      const int stop = way == Way::kEraseLine ? console::kColumns : to;
+      out_ += way == Way::kEraseLine ? std::string(kEraseLine) : csi_count(n, 'X');
+      for (int c = from; c < stop; ++c) t_.cells[r][c] = want;
+      drew_ = true;
+      rows_drawn_ |= 1u << r;
+      return stop;
+    }
+  }
+  return to;
+}
+
+void Presenter::RowWriter::shift_model(const ScrollHint& h) {
+  auto& cells = t_.cells;
+  const int top = h.rect.top;
+  const int bottom = h.rect.bottom;
+  // A terminal that erases in the current background fills a new row with blanks in
+  // it (in colour; monochrome's reverse video is not a background); what others fill
+  // it with varies, so there it is left unknown and painted.
+  std::array<Shown, console::kColumns> fresh{};
+  if (caps_.erase_in_background && caps_.colours != ColourMode::kMonochrome && t_.pen)
+    fresh.fill(Shown{p_.blank_glyph_, blank_background(*t_.pen, caps_.colours), true});
+  for (int k = 0; k <= bottom - top; ++k) {
+    const int row = h.up ? top + k : bottom - k;
+    const int source = h.up ? row + h.lines : row - h.lines;
+    cells[row] = source >= top && source <= bottom ? cells[source] : fresh;
+  }
+}
+
+void Presenter::RowWriter::put(const console::Cell& cell, int r, int c) {
+  const Pen pen = p_.pen_for(t_.pen, cell);
+  if (pen != t_.pen) out_ += sgr_change(t_.pen, *pen, caps_.colours);
+  t_.pen = pen;
+  const Glyph& g = p_.glyphs_[cell.ch];
+  out_.append(g.bytes.data(), g.size);
+  t_.cells[r][c] = p_.shown(cell);
+  advance_cursor(r, c);
+  drew_ = true;
+  rows_drawn_ |= 1u << r;
+}
+
+void Presenter::RowWriter::advance_cursor(int r, int c) {
+  if (c + 1 < p_.size_.columns) {
+    t_.cursor = console::Position{r - first_, c + 1};
+  } else {
+    t_.cursor.reset();
+    t_.cursor_row = r - first_;
+  }
+}
+
+void Presenter::RowWriter::move_to(int row, int column, const console::TextScreen& s) {
+  if (t_.cursor == console::Position{row, column}) return;
+  const CursorMoves::Move move = moves_.cheapest(row, column, s);
+  out_ += move.lead;
+  t_.cursor_row.reset();
+  if (!move.rewrite_from) {
+    t_.cursor = console::Position{row, column};
+    return;
+  }
+  t_.cursor = console::Position{row, *move.rewrite_from};
+  for (int c = *move.rewrite_from; c < column; ++c) put(s.at(row + first_, c), row + first_, c);
+}
+
+}  // namespace terminal

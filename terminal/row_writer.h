@@ -1,0 +1,105 @@
+// The presenter's row writer: a frame's scrolls and changed cells, each run of cells written the
+// cheapest way (glyphs, REP, ECH or EL).
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "terminal/cursor_moves.h"
+#include "terminal/presenter.h"
+
+namespace terminal {
+
+// A terminal scroll region spans the terminal's whole width, so only a scroll of whole
+// screen rows can be one; a count of the rect's height or more is a clear.
+bool full_width(const console::Rect& r);
+bool full_width_scroll(const ScrollHint& h);
+
+// Writes one frame's changes into `out` and keeps `terminal` what the terminal will
+// show once it has read them.
+class Presenter::RowWriter {
+ public:
+  RowWriter(const Presenter& p, TerminalState& terminal, std::string& out, const ShownScreen& want)
+      : p_(p),
+        moves_(p, terminal, want),
+        caps_(p.capabilities_),
+        t_(terminal),
+        out_(out),
+        want_(want),
+        first_(p.first_row()) {}
+
+  bool drew() const { return drew_; }
+  int rows_drawn() const { return std::popcount(rows_drawn_); }
+
+  // The full-width scrolls among the hints, each as LF at the bottom margin or reverse
+  // index (RI) at the top one of a scroll region (DECSTBM) over its rows. Both are
+  // VT100: the Linux console has no SU and SD. The region stays set after the frame, so
+  // that the next scroll of the same rows needs no region set and reset.
+  void scroll(const std::vector<ScrollHint>& hints, const console::TextScreen& s);
+
+  void paint(const console::TextScreen& s);
+
+  // Screen row r's changed cells, a run of cells that show the same at a time.
+  void paint_row(const console::TextScreen& s, int r);
+
+  // The row the cursor stands on, before anything else: its changes need no move away
+  // and back, and find the pen that DECRC brought back. Not a row a scroll will move.
+  void paint_cursor_row(const std::vector<ScrollHint>& hints, const console::TextScreen& s);
+
+  void place_cursor(const console::TextScreen& s);
+
+ private:
+  // Whether a blank can be made by erasing: where the terminal erases in the current
+  // background, or in monochrome, where a blank that is not in reverse video is what
+  // erasing in the default colours gives.
+  bool erasable(const Shown& blank) const;
+
+  // Whether EL can make a row's blank tail: it erases to the terminal's margin, so only
+  // on a terminal as wide as the screen.
+  bool erases_line(const Shown& blank) const;
+
+  // Where to start a row's blank tail, whose first changed cell is column c: the blanks
+  // before it that the terminal already shows may be erased again, and an earlier
+  // column may be cheaper to reach (the cursor may stand there, or CR reaches column 0).
+  int tail_start(const console::TextScreen& s, int r, int c, int changed_end,
+                 const Shown& want) const;
+
+  // Puts the cursor on a terminal row, in the column that is cheapest to reach.
+  void to_row(int row);
+
+  // Writes columns [from, to) of screen row r, which all show the same as `from`, and
+  // may cover the cells up to `end` that show it too; the cursor stands at `from`.
+  // Gives the column to go on from.
+  int write_run(const console::TextScreen& s, int r, int from, int to, int end);
+
+  void shift_model(const ScrollHint& h);
+
+  // Writes a cell at the cursor; screen row r, column c.
+  void put(const console::Cell& cell, int r, int c);
+
+  // The cursor after a glyph written at screen row r, column c. At the last column
+  // its column differs between terminals; with autowrap off its row does not.
+  void advance_cursor(int r, int c);
+
+  // Moves the cursor to a terminal row and column by the cheapest way: CUP, a relative
+  // move, or rewriting the unchanged cells before the column (cheaper for a few cells),
+  // from the cursor or from the row's start.
+  void move_to(int row, int column, const console::TextScreen& s);
+
+  const Presenter& p_;
+  const CursorMoves moves_;  // reads `terminal` as this writes it
+  const Capabilities& caps_;
+  TerminalState& t_;
+  std::string& out_;
+  const ShownScreen& want_;
+  const int first_;
+  bool drew_ = false;
+  std::uint32_t rows_drawn_ = 0;  // by screen row
+  // The last column of the row paint_row is on where the terminal showed otherwise when
+  // the row began; no later column changes.
+  int last_change_ = -1;
+};
+
+}  // namespace terminal
