@@ -1,4 +1,5 @@
-// pagekit's `view --watch`: the viewer on a document file that reloads it whenever the file changes.
+// pagekit's `view --watch`: the viewer on a document file that reloads it whenever the file
+// changes.
 #pragma once
 
 #include <cstdint>
