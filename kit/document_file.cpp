@@ -8,14 +8,15 @@
 #include <cstring>
 
 #include "cli/command_line.h"
+#include "document/image_limits.h"
 
 namespace kit {
 namespace {
 
-// No document larger than this fits an image (65535 bytes, each character at most three bytes
-// of UTF-8 that code page 437 holds), so reading stops there rather than filling memory from
-// a device that never ends.
-constexpr std::size_t kMaxFileBytes = 1 << 20;
+// No document larger than this fits an image (its text at most document::kMaxWideText bytes,
+// each character at most four bytes of UTF-8), so reading stops there rather than filling
+// memory from a device that never ends.
+constexpr std::size_t kMaxFileBytes = 4 * document::kMaxWideText;
 
 }  // namespace
 

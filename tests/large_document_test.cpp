@@ -212,6 +212,17 @@ TEST(LargeDocument, TheKitsLimitsAreNinetyNineHundredNinetyNineLinesAndFourMebib
             "four digits of a line's number; shorten or split the document\n");
 }
 
+// pagekit reads a file as large as the largest image's text and checks it whole.
+TEST(LargeDocument, PagekitChecksAFileOfFourMebibytes) {
+  testing_support::TempDir dir;
+  const auto path = (dir.path() / "big.txt").string();
+  std::ofstream file(path, std::ios::binary);
+  for (int i = 0; i < 2048; ++i) file << std::string(2046, 'w') << '\n';
+  file.close();
+  const std::string command = std::string(PAGEKIT_PATH) + " check " + path + " 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
 // The programs carry 16-bit images: the generator refuses a text only the wide layout holds.
 TEST(LargeDocument, TheProgramsGeneratorKeepsToSixteenBits) {
   testing_support::TempDir dir;

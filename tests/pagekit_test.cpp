@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "document/image_limits.h"
 #include "kit/appended_image.h"
 #include "kit/check.h"
 #include "publish/publish.h"
@@ -286,11 +287,11 @@ TEST(Pagekit, CheckReportsEachFileAndFailsOnAnyError) {
 
   // A file too large for any image is refused before it fills memory.
   const auto huge = (dir.path() / "huge.txt").string();
-  write_file(huge, std::string((1 << 20) + 1, 'x'));
+  write_file(huge, std::string(4 * document::kMaxWideText + 1, 'x'));
   const auto too_large = pagekit({"check", huge.c_str()});
   EXPECT_EQ(too_large.status, 1);
   EXPECT_EQ(too_large.err, huge +
-                               ": error: the file is over 1048576 bytes; no document that "
+                               ": error: the file is over 16777216 bytes; no document that "
                                "large fits the image\n");
   EXPECT_EQ(too_large.out, "");
 
