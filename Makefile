@@ -39,8 +39,9 @@ clean:
 bench:
 	./scripts/test-deps.sh
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVIEWER_ALL_TESTS=ON >/dev/null
-	cmake --build build/bench -j $(JOBS) --target output_bench
+	cmake --build build/bench -j $(JOBS) --target output_bench large_document_bench
 	./build/bench/bench/output_bench
+	./build/bench/bench/large_document_bench
 
 # The fuzz targets, built with clang in build/fuzz and run FUZZ_SECONDS each (docs/testing.md).
 FUZZ_SECONDS ?= 60

@@ -24,12 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using bench::Micros;
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 const char* const kMeasures[] = {"start-up", "End", "go to line", "find, last line",
                                  "find, absent"};
 constexpr int kMeasureCount = 5;
 
-// One subject's figures on one document: the median of kRuns fresh runs, per measure.
+// One subject's figures on one document: kRuns fresh runs, per measure. The median is the
+// figure; the fastest run shows the cost with the least of the shared machine's noise in it.
 struct Figures {
   std::vector<Micros> samples[kMeasureCount];
   Micros median(int m) const {
@@ -37,6 +38,10 @@ struct Figures {
     if (s.empty()) return Micros(-1);
     std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
     return s[s.size() / 2];
+  }
+  Micros fastest(int m) const {
+    return samples[m].empty() ? Micros(-1)
+                              : *std::min_element(samples[m].begin(), samples[m].end());
   }
 };
 
@@ -133,24 +138,29 @@ int main() {
         run_once(bench::terminal_launch(s == 0 ? docs[d].program : docs[d].less), s == 1,
                  docs[d].lines, figures[d][s]);
 
-  std::printf("Large documents: median of %d runs, latency in ms (key sent to last byte)\n\n",
-              kRuns);
+  std::printf("Large documents: %d runs each, latency in ms (key sent to last byte)\n\n", kRuns);
   for (const auto& d : docs)
     std::printf("  %d lines: %zu bytes of text, %s image\n", d.lines, d.text_bytes,
                 d.wide ? "wide" : "16-bit");
-  std::printf(
-      "\n| measure | viewer 400 | viewer 9,999 | 9,999 / 400 | less 400 | less 9,999 |"
-      " viewer / less at 9,999 |\n|---|---|---|---|---|---|---|\n");
   bool within = true;
-  for (int m = 0; m < kMeasureCount; ++m) {
-    const Micros v400 = figures[0][0].median(m), v9999 = figures[1][0].median(m);
-    const Micros l400 = figures[0][1].median(m), l9999 = figures[1][1].median(m);
-    const double growth = ms(v9999) / std::max(ms(v400), 0.001);
-    std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", kMeasures[m], ms(v400),
-                ms(v9999), growth, ms(l400), ms(l9999), ms(v9999) / std::max(ms(l9999), 0.001));
-    if (m == 1 || m == 3 || m == 4) within = within && growth <= 1.2;
+  for (const bool median : {true, false}) {
+    std::printf(
+        "\n%s\n\n| measure | viewer 400 | viewer 9,999 | 9,999 / 400 | less 400 |"
+        " less 9,999 | viewer / less at 9,999 |\n|---|---|---|---|---|---|---|\n",
+        median ? "Median:" : "Fastest run:");
+    for (int m = 0; m < kMeasureCount; ++m) {
+      const auto figure = [&](int d, int s) {
+        return ms(median ? figures[d][s].median(m) : figures[d][s].fastest(m));
+      };
+      const double growth = figure(1, 0) / std::max(figure(0, 0), 0.001);
+      std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", kMeasures[m], figure(0, 0),
+                  figure(1, 0), growth, figure(0, 1), figure(1, 1),
+                  figure(1, 0) / std::max(figure(1, 1), 0.001));
+      if (median && (m == 1 || m == 3 || m == 4)) within = within && growth <= 1.2;
+    }
   }
-  std::printf("\nTarget: End and find at 9,999 lines within 1.2 x the 400-line figures: %s\n",
-              within ? "met" : "NOT met");
+  std::printf(
+      "\nTarget: End and find at 9,999 lines within 1.2 x the 400-line figures (medians): %s\n",
+      within ? "met" : "NOT met");
   return 0;
 }
