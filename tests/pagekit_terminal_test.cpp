@@ -121,6 +121,14 @@ TEST(Pagekit, ViewWatchReloadsTheFileAsItChanges) {
       << term.screen().row_text(24);
   EXPECT_TRUE(term.screen().row_text(1).starts_with("second line 6"));
   EXPECT_EQ(term.screen().cell(24, 0).bg, pty::Colour::indexed(1));  // VGA red is ANSI 1
+  // A prompt on the status row is never painted over; once it closes, the message is back.
+  term.send("n");
+  ASSERT_TRUE(term.settle());
+  EXPECT_TRUE(term.screen().row_text(24).starts_with("Enter line number:"))
+      << term.screen().row_text(24);
+  term.send("\x1b");
+  ASSERT_TRUE(term.settle());
+  EXPECT_TRUE(term.screen().row_text(24).starts_with("3:6: error:")) << term.screen().row_text(24);
 
   save(source, lines_of("third"));
   EXPECT_TRUE(term.pump_until(
