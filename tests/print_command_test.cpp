@@ -198,23 +198,23 @@ TEST(PrintCommand, TThenEnterPrintsToTheSameNameAgain) {
   EXPECT_EQ(v.files.written.size(), 2u * v.image.text_length());
 }
 
-// The two programs' documents go out exactly as stored, markup and all.
+// The two programs' documents go out exactly as stored, markup and all: the header's text
+// length in bytes (the figures themselves live in document_figures_test.cpp).
 TEST(PrintCommand, TheRealDocumentsWriteTheirWholeText) {
   struct Case {
     std::string program;
     std::span<const std::uint8_t> image;
-    std::size_t length;
   };
   const Case cases[] = {
-      {"catalog", programs::catalog_image(), 20309},
-      {"purchase", programs::purchase_image(), 7762},
+      {"catalog", programs::catalog_image()},
+      {"purchase", programs::purchase_image()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     Engine v(copy(c.image));
     print(v, keys::text("LPT1") + Keys{keys::kEnter});
     const std::string written(v.files.written.begin(), v.files.written.end());
-    EXPECT_EQ(written.size(), c.length);
+    EXPECT_EQ(written.size(), v.image.text_length());
     EXPECT_TRUE(written == text_of(v.image));
     if (c.program == "catalog") {
       EXPECT_EQ(written.substr(0, 5), "~07\r\n");
