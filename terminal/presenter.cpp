@@ -69,29 +69,19 @@ Presenter::Presenter(GlyphMode glyphs, const Capabilities& capabilities, Termina
     }
   }
   blank_glyph_ = glyphs_[' '].shown;
+  fill_blank_backgrounds();
 }
 
-Presenter::Shown Presenter::shown(const console::Cell& cell) const {
-  const std::uint8_t glyph = glyphs_[cell.ch].shown;
-  // A blank shows only its background: its foreground need never be sent.
-  if (glyph == blank_glyph_)
-    return {glyph, blank_background(cell.attr, capabilities_.colours), true};
-  return {glyph, cell.attr, true};
-}
-
-bool Presenter::is_blank(const Shown& shown) const { return shown.glyph == blank_glyph_; }
-
-Pen Presenter::pen_for(Pen pen, const console::Cell& cell) const {
-  if (!is_blank(shown(cell))) return cell.attr;
-  const ColourMode mode = capabilities_.colours;
-  if (pen && blank_background(*pen, mode) == blank_background(cell.attr, mode)) return pen;
-  return pen ? static_cast<std::uint8_t>((*pen & 0x8F) | (cell.attr & 0x70)) : cell.attr;
+void Presenter::fill_blank_backgrounds() {
+  for (int a = 0; a < 256; ++a)
+    blank_backgrounds_[a] = blank_background(static_cast<std::uint8_t>(a), capabilities_.colours);
 }
 
 void Presenter::repaint_all() { repaint_ = true; }
 
 void Presenter::take_answers(const TerminalReports& reports) {
   capabilities_ = with_answers(hinted_, reports);
+  fill_blank_backgrounds();
 }
 
 std::string Presenter::hand_back(const console::TextScreen& screen) {
@@ -210,7 +200,13 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
             std::find(searched.begin(), searched.end(), h.rect) != searched.end())
           continue;
         searched.push_back(h.rect);
-        if (const auto shift = find_shift(h.rect)) tries.push_back({*shift});
+        const auto shift = find_shift(h.rect);
+        // The shift the screen's own scroll made is that draft already.
+        const auto same = [&shift](const std::vector<ScrollHint>& t) {
+          return t.size() == 1 && t[0].rect == shift->rect && t[0].lines == shift->lines &&
+                 t[0].up == shift->up;
+        };
+        if (shift && std::none_of(tries.begin(), tries.end(), same)) tries.push_back({*shift});
       }
     }
     for (const auto& scrolls : tries) {
@@ -218,7 +214,7 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
       if (scrolled.body.size() < best.body.size()) best = std::move(scrolled);
     }
   }
-  terminal_ = best.terminal;
+  terminal_ = std::move(best.terminal);
   if (!best.body.empty() && place_cursor) save_resting_cursor(screen, best.body);
   last_cursor_ = terminal_.cursor;
   // Nothing, a cursor move or a change of a few rows (a one-line scroll): nothing a

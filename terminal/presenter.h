@@ -141,11 +141,23 @@ class Presenter {
   // The shift of the rows of `rect` that the most rows of the frame's screen show moved
   // from where the terminal has them, as a scroll; nothing when no row moved.
   std::optional<ScrollHint> find_shift(const console::Rect& rect) const;
-  Shown shown(const console::Cell& cell) const;
-  bool is_blank(const Shown& shown) const;
+  // Called for every cell of every frame, so here, where the row writer inlines them.
+  Shown shown(const console::Cell& cell) const {
+    const std::uint8_t glyph = glyphs_[cell.ch].shown;
+    // A blank shows only its background: its foreground need never be sent.
+    if (glyph == blank_glyph_) return {glyph, blank_backgrounds_[cell.attr], true};
+    return {glyph, cell.attr, true};
+  }
+  bool is_blank(const Shown& shown) const { return shown.glyph == blank_glyph_; }
   // The pen a cell is written in. A blank needs only its background: the pen keeps its
   // foreground (and blink, which a blank does not show) when only those differ.
-  Pen pen_for(Pen pen, const console::Cell& cell) const;
+  Pen pen_for(Pen pen, const console::Cell& cell) const {
+    if (glyphs_[cell.ch].shown != blank_glyph_) return cell.attr;
+    if (pen && blank_backgrounds_[*pen] == blank_backgrounds_[cell.attr]) return pen;
+    return pen ? static_cast<std::uint8_t>((*pen & 0x8F) | (cell.attr & 0x70)) : cell.attr;
+  }
+  // blank_background() of every attribute in the colour mode, for shown() and pen_for().
+  void fill_blank_backgrounds();
   // DECSC at the cursor, once it rests where the frame before left it too.
   void save_resting_cursor(const console::TextScreen& screen, std::string& body);
 
@@ -154,7 +166,8 @@ class Presenter {
 
   std::array<Glyph, 256> glyphs_;
   std::uint8_t blank_glyph_ = 0;  // the glyph class of the space
-  Capabilities hinted_;           // as given at construction, before any answer
+  std::array<std::uint8_t, 256> blank_backgrounds_{};
+  Capabilities hinted_;  // as given at construction, before any answer
   Capabilities capabilities_;
   TerminalSize size_;
   bool repaint_ = true;

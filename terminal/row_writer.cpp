@@ -2,6 +2,7 @@
 #include "terminal/row_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace terminal {
 namespace {
@@ -62,7 +63,9 @@ void Presenter::RowWriter::paint(const console::TextScreen& s) {
 
 void Presenter::RowWriter::paint_row(const console::TextScreen& s, int r) {
   const auto& row = want_[r];
-  if (t_.cells[r] == row) return;
+  // Shown has no padding: whole rows compare as bytes.
+  static_assert(sizeof(Shown) == 3);
+  if (std::memcmp(t_.cells[r].data(), row.data(), sizeof row) == 0) return;
   last_change_ = console::kColumns - 1;
   while (t_.cells[r][last_change_] == row[last_change_]) --last_change_;
   for (int c = 0; c <= last_change_;) {
