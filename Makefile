@@ -34,10 +34,12 @@ package: build
 clean:
 	rm -rf build
 
-# The output benchmark: bytes on the wire of both programs beside less -R (docs/benchmark.md).
+# The output benchmark: bytes, CPU and latency of both programs beside less and other peers
+# (docs/benchmark.md).
 .PHONY: bench
 bench:
 	./scripts/test-deps.sh
+	./bench/deps.sh
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVIEWER_ALL_TESTS=ON >/dev/null
 	cmake --build build/bench -j $(JOBS) --target output_bench large_document_bench
 	./build/bench/bench/output_bench

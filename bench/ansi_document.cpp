@@ -19,7 +19,9 @@ std::string sgr(terminal::Pen from, std::uint8_t to) {
 
 }  // namespace
 
-std::string ansi_document(const document::Image& image) {
+namespace {
+
+std::string rendered(const document::Image& image, bool colours) {
   std::string out;
   std::uint8_t attribute = kPlain;
   for (int line = 0; line < image.line_count(); ++line) {
@@ -28,7 +30,7 @@ std::string ansi_document(const document::Image& image) {
     // where a glyph needs it and a colour code at the line's end costs nothing.
     const auto put = [&](std::uint8_t byte) {
       const terminal::Pen want = attribute == kPlain ? terminal::Pen() : terminal::Pen(attribute);
-      if (want != pen) out += sgr(pen, attribute);
+      if (want != pen && colours) out += sgr(pen, attribute);
       pen = want;
       out += pty::utf8(console::glyph(byte));
     };
@@ -39,10 +41,16 @@ std::string ansi_document(const document::Image& image) {
       p = step.next;
       if (step.kind == document::MarkupKind::kCell) put(step.glyph);
     }
-    if (pen) out += "\x1b[m";
+    if (pen && colours) out += "\x1b[m";
     out += '\n';
   }
   return out;
 }
+
+}  // namespace
+
+std::string ansi_document(const document::Image& image) { return rendered(image, true); }
+
+std::string plain_document(const document::Image& image) { return rendered(image, false); }
 
 }  // namespace bench

@@ -14,4 +14,7 @@ namespace bench {
 // reset, so a pager that draws any line alone colours it right.
 std::string ansi_document(const document::Image& image);
 
+// The same lines without colour codes, for a program that would show SGR as text.
+std::string plain_document(const document::Image& image);
+
 }  // namespace bench

@@ -58,9 +58,14 @@ KeyCost MeteredRun::press(std::string_view key, milliseconds limit) {
   const ScreenShot before = shoot(pty_.screen());
   const std::size_t mark = pty_.output().size();
   const std::optional<long> writes_before = write_calls();
+  const std::optional<Micros> cpu_before = pty::cpu_time(pty_.pid());
   const auto sent = Clock::now();
   pty_.send(key);
   KeyCost cost = measure(sent, mark, before, limit);
+  if (cost.cpu && cpu_before)
+    *cost.cpu -= *cpu_before;
+  else
+    cost.cpu.reset();
   if (cost.writes && writes_before)
     *cost.writes -= *writes_before;
   else
@@ -94,6 +99,7 @@ KeyCost MeteredRun::measure(Clock::time_point since, std::size_t mark, const Scr
   cost.settled = pty_.pump_until(done, limit);
   cost.output = pty_.output().substr(mark);
   cost.writes = write_calls();
+  if (pty_.running()) cost.cpu = pty::cpu_time(pty_.pid());
   cost.change = change(before, shoot(pty_.screen()));
   if (!cost.output.empty()) cost.latency = std::chrono::duration_cast<Micros>(last_byte - since);
   return cost;

@@ -46,6 +46,7 @@ struct KeyCost {
   std::optional<long> writes;  // write() calls it made; unknown once it has exited
   Change change;               // on the emulated screen
   Micros latency{};            // key sent (or program started) to the last byte
+  std::optional<Micros> cpu;   // the program's CPU time (user and system) for it
   bool settled = false;        // false: the time limit ran out first
 };
 

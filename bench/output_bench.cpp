@@ -1,4 +1,4 @@
-// The output benchmark: catalog, purchase and less -R through one key script, bytes on the wire.
+// The output benchmark: both programs beside less and other peers through one key script.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +11,8 @@
 
 #include "bench/ansi_document.h"
 #include "bench/frame_timing.h"
+#include "bench/peer_table.h"
+#include "bench/peers.h"
 #include "bench/report.h"
 #include "programs/images.h"
 #include "support/temp_dir.h"
@@ -33,6 +35,25 @@ std::string less_launcher(const testing_support::TempDir& dir, const std::string
   const auto script = dir.path() / ("less-" + name);
   std::ofstream(script) << "#!/bin/sh\nexec less " << bench::kLessOptions << " '" << text.string()
                         << "'\n";
+  chmod(script.c_str(), 0755);
+  return script.string();
+}
+
+// A script that execs the peer on the document, as less_launcher does for less.
+std::string peer_launcher(const testing_support::TempDir& dir, const std::string& name,
+                          const document::Image& image, const bench::Peer& peer) {
+  const auto text = dir.path() / (name + (peer.ansi ? ".ansi" : ".txt"));
+  std::ofstream(text, std::ios::binary)
+      << (peer.ansi ? bench::ansi_document(image) : bench::plain_document(image));
+  std::string file = peer.name;
+  for (char& c : file)
+    if (c == ' ') c = '_';
+  const auto script = dir.path() / ("peer-" + file + "-" + name);
+  std::ofstream out(script);
+  out << "#!/bin/sh\nexec " << peer.program;
+  for (const std::string& a : peer.arguments) out << " '" << a << "'";
+  out << " '" << text.string() << "'\n";
+  out.close();
   chmod(script.c_str(), 0755);
   return script.string();
 }
@@ -99,18 +120,22 @@ void print_frame_times(const std::string& name, const document::Image& image,
 int main(int argc, char** argv) {
   bench::Format format = bench::Format::kText;
   bool keys = false;
-  std::string dump;  // the command whose bytes --keys shows
+  bool with_peers = true;  // most, vim -R, nano -v, w3m and mcview beside less
+  std::string dump;        // the command whose bytes --keys shows
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--markdown") {
       format = bench::Format::kMarkdown;
+    } else if (arg == "--no-peers") {
+      with_peers = false;
     } else if (arg == "--keys") {
       keys = true;
     } else if (arg.starts_with("--dump=")) {
       keys = true;
       dump = arg.substr(7);
     } else {
-      std::fprintf(stderr, "usage: %s [--markdown] [--keys] [--dump=COMMAND]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--markdown] [--keys] [--dump=COMMAND] [--no-peers]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -140,6 +165,29 @@ int main(int argc, char** argv) {
     std::printf("%s\n%s\n", bench::comparison_table(s.name, viewer, pager, format).c_str(),
                 bench::target_report(s.name, viewer, pager, format).c_str());
     print_frame_times(s.name, image, s.image, format);
+    {
+      // Every peer through the same script in this run; one that is not installed is left
+      // out and named.
+      std::vector<bench::ReadingRun> peer_runs;
+      std::vector<std::string> names;
+      for (const bench::Peer& peer : bench::peers()) {
+        if (peer.name == "less" || !with_peers) continue;  // less ran above, beside the viewer
+        if (!bench::installed(peer)) {
+          std::printf("%s: not installed, left out\n", peer.name.c_str());
+          continue;
+        }
+        peer_runs.push_back(
+            bench::run_reading(bench::terminal_launch(peer_launcher(dir, s.name, image, peer)),
+                               bench::peer_script(steps, peer), false));
+        names.push_back(peer.name);
+        if (!peer_runs.back().fault.empty())
+          std::printf("%s (%s): %s\n", s.name.c_str(), peer.name.c_str(),
+                      peer_runs.back().fault.c_str());
+      }
+      std::vector<bench::NamedRun> runs{{s.name, &viewer}, {"less", &pager}};
+      for (std::size_t i = 0; i < peer_runs.size(); ++i) runs.push_back({names[i], &peer_runs[i]});
+      std::printf("%s\n", bench::peer_table(s.name, runs, format).c_str());
+    }
   }
   return faults == 0 ? 0 : 1;
 }

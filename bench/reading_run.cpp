@@ -41,7 +41,9 @@ ReadingRun run_reading(const pty::Launch& how, const std::vector<Step>& steps, b
       run.keys.push_back(std::move(record));
     }
   }
-  if (!metered.wait_exit(std::chrono::milliseconds(5000)) && run.fault.empty())
+  if (const auto exit = metered.wait_exit(std::chrono::milliseconds(5000)))
+    run.cpu = pty::cpu_time(exit->usage);
+  else if (run.fault.empty())
     run.fault = "did not end after its last key";
   // Start-up time varies with what else the machine does: the figure is the median of
   // this run's start and four more, each ended once its first frame is in.

@@ -27,6 +27,7 @@ struct ReadingRun {
   OutputAudit start_audit;
   std::vector<KeyRecord> keys;      // in the order sent
   std::optional<long> peak_rss_kb;  // VmHWM after the last key before the exit
+  std::optional<Micros> cpu;        // the whole run's CPU time, start and exit included
   std::string fault;                // empty when every wait ended in time
 };
 

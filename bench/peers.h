@@ -1,0 +1,31 @@
+// The benchmark's peers: other programs that read a text on a terminal, and their keys for the
+// script.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/key_script.h"
+
+namespace bench {
+
+// A program read beside the viewer: how it is started on a text file, and its keys for
+// each command of the reading script (empty where it has none).
+struct Peer {
+  std::string name;
+  std::string program;                 // looked up on PATH
+  std::vector<std::string> arguments;  // before the file's name
+  bool ansi = false;                   // shows SGR colours, so it reads the ANSI text
+  std::string page_down, home, down, up, end, quit;
+};
+
+// less, most, vim -R, nano -v, w3m and mc's viewer, in that order.
+const std::vector<Peer>& peers();
+
+// Whether the peer's program is installed.
+bool installed(const Peer& peer);
+
+// The reading script with the peer's keys in place of the viewer's.
+std::vector<Step> peer_script(const std::vector<Step>& script, const Peer& peer);
+
+}  // namespace bench
