@@ -72,6 +72,7 @@ struct Reply {
     kSynchronizedOutput,
     kDeviceAttributes,
     kSecondaryAttributes,
+    kStatus,
   } kind = Kind::kNone;
   int value = 0;
   std::vector<int> values{};  // the secondary attributes
@@ -287,6 +288,10 @@ Meaning csi_meaning(const Sequence& s) {
     return t;
   }
   if (final == 'u' && s.intermediates.empty()) return protocol_key(parse_fields(params));
+  if (final == 'n' && params == "0" && s.intermediates.empty()) {  // DSR: the terminal is fine
+    t.reply.kind = Reply::Kind::kStatus;
+    return t;
+  }
   const Numbers p = parse_params(params);
   if (!s.intermediates.empty() || !p.valid) return t;  // intermediates: a reply, not a key
   if (final == '~' || final == '$' || final == '^' || final == '@') {
@@ -417,6 +422,9 @@ void KeyDecoder::take(const Sequence& s) {
         break;
       case Reply::Kind::kSecondaryAttributes:
         reports_.secondary_attributes = m.reply.values;
+        break;
+      case Reply::Kind::kStatus:
+        ++status_answers_;
         break;
       case Reply::Kind::kNone:
         break;

@@ -41,6 +41,8 @@ class KeyDecoder {
 
   // What the terminal has answered so far; answers are never keys.
   const TerminalReports& reports() const { return reports_; }
+  // How many answers to the status query (CSI 0 n) have come.
+  int status_answers() const { return status_answers_; }
 
  private:
   // True when bytes are held back and the wait for them has passed by `now`.
@@ -55,6 +57,7 @@ class KeyDecoder {
   std::optional<Millis> asked_;  // when the engine began to wait with no key ready
   std::deque<console::Key> ready_;
   TerminalReports reports_;
+  int status_answers_ = 0;
 };
 
 }  // namespace terminal

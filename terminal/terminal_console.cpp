@@ -96,13 +96,17 @@ console::Key TerminalConsole::read_key() {
       if (!presenter_.fits() && *key != console::kEscKey) continue;
       return *key;
     }
-    present(!modes_on_);
+    // While the frames before are still on their way, none is made: keys go on being
+    // read and run, and the next frame shows the screen as it is once they have drained.
+    if (!modes_on_ || pacer_.may_write(now(), output_queued())) present(!modes_on_);
     if (std::exchange(woken_, false)) return kWakeKey;  // after the frame, so it shows
     // A deadline that next() has already seen pass would wake poll() at once, again and
     // again; only input can settle such bytes. One that passed only since (a slow frame)
     // is a wait of nothing, and the next round settles the bytes.
     std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
     if (deadline && *deadline <= asked) deadline.reset();
+    if (const auto again = pacer_.recheck(now()); again && (!deadline || *again < *deadline))
+      deadline = again;
     wait_for_input(deadline);
   }
 }
@@ -152,7 +156,7 @@ void TerminalConsole::finish() {
     // Answers still on their way would land at the shell's prompt: give them a moment.
     if (queried_) {
       const KeyDecoder::Millis until = now() + KeyDecoder::kEscWait;
-      while (!decoder_.reports().device_attributes && now() < until)
+      while ((!decoder_.reports().device_attributes || pacer_.asking()) && now() < until)
         read_input(static_cast<int>((until - now()).count()));
     }
   } catch (...) {
@@ -174,8 +178,16 @@ void TerminalConsole::present(bool modes_on) {
     frame.insert(frame.starts_with(kSynchronizedUpdateBegin) ? kSynchronizedUpdateBegin.size() : 0,
                  on);
   }
+  // The answer comes once the terminal has drawn this frame and everything before it.
+  if (pacer_.wrote(now(), frame.size())) frame += kQueryStatus;
   write_all(frame);
   if (modes_on) signals_->set_input_modes(true);
+}
+
+std::optional<int> TerminalConsole::output_queued() const {
+  int queued = 0;
+  if (ioctl(out_fd_, TIOCOUTQ, &queued) != 0) return std::nullopt;
+  return queued;
 }
 
 std::string TerminalConsole::exit_line() const {
@@ -217,8 +229,15 @@ void TerminalConsole::take_signals() {
 }
 
 void TerminalConsole::take_reports() {
+  if (decoder_.status_answers() != status_answers_) {
+    status_answers_ = decoder_.status_answers();
+    pacer_.answered(now());
+  }
   const TerminalReports& r = decoder_.reports();
   if (r == acted_on_) return;
+  // The first frame and its queries have reached the terminal and come back: how fast
+  // the link carries frames.
+  if (r.device_attributes && !acted_on_.device_attributes) pacer_.measured(now());
   // Synchronized updates once the terminal says it can; more once its answers name it.
   presenter_.take_answers(r);
   if (r.keyboard_flags && !keyboard_protocol_) {

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "terminal/capabilities.h"
+#include "terminal/frame_pacer.h"
 #include "terminal/key_decoder.h"
 #include "terminal/presenter.h"
 #include "terminal/sequences.h"
@@ -89,6 +90,8 @@ class TerminalConsole : public console::ScreenConsole {
   void read_queued();
   void wait_for_input(std::optional<KeyDecoder::Millis> deadline);
   TerminalSize terminal_size() const;
+  // The bytes written that the terminal has not read yet, where the system knows them.
+  std::optional<int> output_queued() const;
 
   int in_fd_;
   int out_fd_;
@@ -104,6 +107,8 @@ class TerminalConsole : public console::ScreenConsole {
   bool queried_ = false;                  // the start-up queries have gone out
   bool keyboard_protocol_ = false;        // the disambiguate flag is pushed
   TerminalReports acted_on_;              // the reports already acted on
+  FramePacer pacer_;
+  int status_answers_ = 0;  // the answers to status queries acted on
   bool finished_ = false;
   int wake_fd_ = -1;
   bool woken_ = false;  // wake_fd_ was readable at the last poll

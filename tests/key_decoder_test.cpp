@@ -469,6 +469,13 @@ TEST(KeyDecoderReports, SecondaryAttributesAndTheVersionAreRecorded) {
   EXPECT_EQ(other.reports().secondary_attributes, (std::vector<int>{1, 4000, 29}));
 }
 
+TEST(KeyDecoderReports, StatusAnswersAreCountedAndGiveNoKey) {
+  KeyDecoder d;
+  d.feed(bytes("\x1b[0na\x1b[0n\x1b[3n\x1b[0;1n"), Millis{0});  // only CSI 0 n is "fine"
+  EXPECT_EQ(take_all(d, Millis{0}), (Keys{{0x1e, 'a'}}));
+  EXPECT_EQ(d.status_answers(), 2);
+}
+
 // OSC, DCS, SOS, PM and APC strings, as late replies to another program or in an
 // unbracketed paste: dropped whole, so none of their bytes becomes a key.
 TEST(KeyDecoderStrings, StringsAreDroppedWholeUpToTheirEnd) {

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "console/pc_keys.h"
 #if defined(__SANITIZE_ADDRESS__)
@@ -418,6 +419,62 @@ TEST(TerminalConsole, TypedAheadKeysGiveOneFrame) {
   EXPECT_NE(frames.find("BCD"), std::string::npos) << frames;
 }
 
+// For each key until Esc, fills the screen with other letters and draws how many keys it
+// has read on the bottom row: a frame of some 2000 bytes a key.
+int counter_body() {
+  terminal::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO, {});
+  try {
+    for (int keys = 0; con.read_key() != console::kEscKey;) {
+      ++keys;
+      unsigned seed = static_cast<unsigned>(keys);
+      for (int r = 0; r < 24; ++r)
+        for (int c = 0; c < 80; ++c) {
+          seed = seed * 1103515245u + 12345u;  // letters no frame can shorten
+          con.set_cursor({r, c});
+          con.write_char(static_cast<std::uint8_t>('a' + (seed >> 16) % 26), 0x07, 1);
+        }
+      con.set_cursor({24, 0});
+      con.write_string(std::to_string(keys));
+    }
+  } catch (const console::InputClosed&) {
+    return 7;
+  }
+  return 0;
+}
+
+// The write system calls a process has made.
+long write_calls(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string line; std::getline(io, line);)
+    if (line.starts_with("syscw:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A slow link: the first frame takes 300 ms to be answered, and then the terminal reads
+// nothing while keys come 5 ms apart. The console asks the terminal (CSI 5 n) once frames
+// come faster than that link carries them, and makes no frame until it answers: the keys
+// are still read and run, and the frame after the answer shows the screen as it is then.
+TEST(TerminalConsole, FramesWaitForASlowTerminalToAnswer) {
+  pty::Launch how;
+  how.body = [] { return counter_body(); };
+  pty::PtySession term(how);
+  std::this_thread::sleep_for(300ms);  // the link's slowness, not a synchronisation
+  ASSERT_TRUE(term.wait_first_frame());
+  const long before = write_calls(term.pid());
+  for (int i = 0; i < 30; ++i) {
+    term.send("x");  // typed 5 ms apart, each key read on its own; nothing read back
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(
+      term.pump_until([&term] { return term.screen().row_text(24).starts_with("30 "); }, 3000ms))
+      << term.screen().text();
+  ASSERT_TRUE(term.settle());
+  EXPECT_NE(term.output().find(terminal::kQueryStatus), std::string::npos);
+  // The first keys' frames, the one with the question, the one after the answer: not one
+  // frame per key.
+  EXPECT_LE(write_calls(term.pid()) - before, 4);
+}
+
 TEST(TerminalConsole, ResizeRepaintsForTheNewSize) {
   ConsoleChild child;
   ASSERT_TRUE(child.term.output_shows("\x1b[?2026l"));
@@ -426,10 +483,10 @@ TEST(TerminalConsole, ResizeRepaintsForTheNewSize) {
   EXPECT_TRUE(child.term.output_shows("Please enlarge the window", from));
   from = child.term.output().size();
   child.term.resize(24, 80);
-  // The credit row is hidden: screen row 3 is the terminal's row 3 (1-based), reached
-  // from the row above by CR LF.
-  EXPECT_TRUE(child.term.output_shows("\r\n  \x1b[97;44mAAA", from))
-      << child.term.output().substr(from, 200);
+  // The credit row is hidden: screen row 3 is the terminal's row 3 (1-based).
+  EXPECT_TRUE(child.term.pump_until(
+      [&child] { return child.term.screen().row_text(2).starts_with("  AAA "); }, 3000ms))
+      << child.term.screen().text();
 }
 
 }  // namespace

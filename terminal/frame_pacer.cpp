@@ -1,0 +1,61 @@
+// The frame pacer: when a frame may go, and when a status query goes with it.
+#include "terminal/frame_pacer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace terminal {
+
+bool FramePacer::may_write(Millis now, std::optional<int> queued) {
+  if (asked_at_) {
+    if (now - *asked_at_ < kLimit) return false;
+    // No answer in all that time: this terminal does not answer; ask it no more.
+    asked_at_.reset();
+    ask_ = false;
+  }
+  if (queued && *queued > 0) {
+    if (!held_since_) held_since_ = now;
+    if (now - *held_since_ < kLimit) return false;
+  }
+  held_since_.reset();
+  return true;
+}
+
+bool FramePacer::wrote(Millis now, std::size_t bytes) {
+  if (bytes == 0) return false;
+  if (!first_at_) {
+    first_at_ = now;
+    first_bytes_ = bytes;
+    return false;
+  }
+  if (!bytes_per_ms_) return false;
+  const bool behind = now < drained_at_;  // the frames before are still on their way
+  // Rounded up: a frame takes the link some time, however fast.
+  drained_at_ =
+      std::max(now, drained_at_) +
+      Millis(static_cast<Millis::rep>(std::ceil(static_cast<double>(bytes) / *bytes_per_ms_)));
+  if (!behind || !ask_) return false;
+  asked_at_ = now;
+  return true;
+}
+
+void FramePacer::measured(Millis now) {
+  if (!first_at_ || bytes_per_ms_) return;
+  const auto took = std::max<Millis::rep>(1, (now - *first_at_).count());
+  bytes_per_ms_ = static_cast<double>(first_bytes_) / static_cast<double>(took);
+  drained_at_ = now;
+}
+
+void FramePacer::answered(Millis now) {
+  if (!asked_at_) return;
+  asked_at_.reset();
+  drained_at_ = now;
+}
+
+std::optional<FramePacer::Millis> FramePacer::recheck(Millis now) const {
+  if (asked_at_) return *asked_at_ + kLimit;
+  if (held_since_) return std::min(*held_since_ + kLimit, now + kRecheck);
+  return std::nullopt;
+}
+
+}  // namespace terminal

@@ -1,0 +1,75 @@
+// The frame pacer: a fast link pays nothing, a slow one asks and waits, nothing waits forever.
+#include "terminal/frame_pacer.h"
+
+#include <gtest/gtest.h>
+
+namespace terminal {
+namespace {
+
+using Millis = FramePacer::Millis;
+
+// The first frame of 3000 bytes at 0 ms, answered at `answered`: the link's rate.
+FramePacer measured_at(Millis answered) {
+  FramePacer p;
+  EXPECT_TRUE(p.may_write(Millis{0}, 0));
+  EXPECT_FALSE(p.wrote(Millis{0}, 3000));
+  p.measured(answered);
+  return p;
+}
+
+TEST(FramePacer, AFastLinkNeverAsksNorWaits) {
+  FramePacer p = measured_at(Millis{3});                   // 1000 bytes a millisecond
+  for (Millis t{10}; t < Millis{2000}; t += Millis{20}) {  // keys 20 ms apart
+    ASSERT_TRUE(p.may_write(t, 0));
+    ASSERT_FALSE(p.wrote(t, 2000));
+  }
+  EXPECT_FALSE(p.recheck(Millis{2000}).has_value());
+}
+
+TEST(FramePacer, FramesFasterThanASlowLinkAskAndWaitForTheAnswer) {
+  FramePacer p = measured_at(Millis{3000});  // 1 byte a millisecond, as at 9600 baud
+  EXPECT_TRUE(p.may_write(Millis{3010}, std::nullopt));
+  EXPECT_FALSE(p.wrote(Millis{3010}, 1500));  // the link was idle: no question
+  EXPECT_TRUE(p.may_write(Millis{3060}, std::nullopt));
+  EXPECT_TRUE(p.wrote(Millis{3060}, 1500));  // 1450 ms of the last frame still to go
+  EXPECT_TRUE(p.asking());
+  EXPECT_FALSE(p.may_write(Millis{3100}, std::nullopt));
+  EXPECT_EQ(p.recheck(Millis{3100}), Millis{3060} + FramePacer::kLimit);
+  p.answered(Millis{5800});
+  EXPECT_FALSE(p.asking());
+  EXPECT_TRUE(p.may_write(Millis{5800}, std::nullopt));
+  EXPECT_FALSE(p.wrote(Millis{5800}, 100));  // everything before is drawn
+}
+
+TEST(FramePacer, ATerminalThatNeverAnswersIsAskedOnceAndWaitedForAtMostTheLimit) {
+  FramePacer p = measured_at(Millis{3000});
+  EXPECT_FALSE(p.wrote(Millis{3000}, 1500));
+  EXPECT_TRUE(p.wrote(Millis{3001}, 1500));
+  EXPECT_FALSE(p.may_write(Millis{3001} + FramePacer::kLimit - Millis{1}, std::nullopt));
+  EXPECT_TRUE(p.may_write(Millis{3001} + FramePacer::kLimit, std::nullopt));
+  EXPECT_FALSE(p.wrote(Millis{4502}, 1500));  // still behind, but asked no more
+  EXPECT_TRUE(p.may_write(Millis{4503}, std::nullopt));
+}
+
+TEST(FramePacer, UnreadOutputHoldsTheNextFrameUpToTheLimit) {
+  FramePacer p = measured_at(Millis{3});
+  EXPECT_FALSE(p.may_write(Millis{100}, 800));
+  EXPECT_EQ(p.recheck(Millis{100}), Millis{100} + FramePacer::kRecheck);
+  EXPECT_FALSE(p.may_write(Millis{100} + FramePacer::kLimit - Millis{1}, 800));
+  EXPECT_EQ(p.recheck(Millis{100} + FramePacer::kLimit - Millis{1}),
+            Millis{100} + FramePacer::kLimit);
+  EXPECT_TRUE(p.may_write(Millis{100} + FramePacer::kLimit, 800));  // the reader is stuck
+  EXPECT_FALSE(p.may_write(Millis{2000}, 10));                      // a new hold
+  EXPECT_TRUE(p.may_write(Millis{2005}, 0));                        // read: it goes
+  EXPECT_FALSE(p.recheck(Millis{2005}).has_value());
+}
+
+TEST(FramePacer, BeforeTheLinkIsMeasuredNothingIsAsked) {
+  FramePacer p;
+  EXPECT_FALSE(p.wrote(Millis{0}, 3000));
+  for (Millis t{1}; t < Millis{100}; t += Millis{1}) ASSERT_FALSE(p.wrote(t, 3000));
+  EXPECT_TRUE(p.may_write(Millis{100}, std::nullopt));
+}
+
+}  // namespace
+}  // namespace terminal
