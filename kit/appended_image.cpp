@@ -3,6 +3,7 @@
 #include "kit/appended_image.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "document/image.h"
 #include "document/image_builder.h"
@@ -32,22 +34,6 @@ std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8)
     out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-// Fills `into` from the file's byte `from` on; false with `error` set when it cannot.
-bool read_at(int fd, std::vector<std::uint8_t>& into, std::size_t from, std::string& error) {
-  std::size_t got = 0;
-  while (got < into.size()) {
-    const ssize_t n =
-        pread(fd, into.data() + got, into.size() - got, static_cast<off_t>(from + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? std::strerror(errno) : "the file ended early";
-      return false;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // The layout a trailer's magic names, or nothing when the bytes end in no trailer.
@@ -104,25 +90,56 @@ std::vector<std::uint8_t> append_image(std::span<const std::uint8_t> stub,
   return out;
 }
 
-std::vector<std::uint8_t> read_file_tail(const std::string& path, std::string& error) {
+FileTail::FileTail(FileTail&& other) noexcept
+    : map_(std::exchange(other.map_, nullptr)),
+      map_length_(std::exchange(other.map_length_, 0)),
+      bytes_(std::exchange(other.bytes_, {})) {}
+
+FileTail& FileTail::operator=(FileTail&& other) noexcept {
+  std::swap(map_, other.map_);
+  std::swap(map_length_, other.map_length_);
+  std::swap(bytes_, other.bytes_);
+  return *this;
+}
+
+FileTail::~FileTail() {
+  if (map_) munmap(map_, map_length_);
+}
+
+FileTail read_file_tail(const std::string& path, std::string& error) {
+  FileTail tail;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
     error = std::strerror(errno);
     if (fd >= 0) close(fd);
-    return {};
+    return tail;
   }
   const auto size = static_cast<std::size_t>(st.st_size);
-  // The trailer first, then only as much as it names: a small image is read as fast
-  // as it ever was, however large the largest one may be.
-  std::vector<std::uint8_t> tail(std::min(size, kTrailerSize));
-  bool read = read_at(fd, tail, size - tail.size(), error);
-  const auto layout = read ? trailer_layout(tail) : std::nullopt;
-  if (layout && u32_at(tail, kMagicSize) <= max_image_bytes(*layout)) {
-    tail.resize(std::min(size, u32_at(tail, kMagicSize) + kTrailerSize));
-    read = read_at(fd, tail, size - tail.size(), error);
+  // The trailer first, then only as much as it names: a small image costs what it ever did,
+  // however large the largest one may be.
+  const auto map = [&](std::size_t length) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t from = (size - length) / page * page;
+    if (tail.map_) munmap(tail.map_, tail.map_length_);
+    tail.map_length_ = size - from;
+    tail.map_ =
+        mmap(nullptr, tail.map_length_, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(from));
+    if (tail.map_ == MAP_FAILED) {
+      error = std::strerror(errno);
+      tail.map_ = nullptr;
+      tail.bytes_ = {};
+      return false;
+    }
+    tail.bytes_ =
+        std::span(static_cast<const std::uint8_t*>(tail.map_) + (size - length - from), length);
+    return true;
+  };
+  if (size > 0 && map(std::min(size, kTrailerSize))) {
+    const auto layout = trailer_layout(tail.bytes_);
+    if (layout && u32_at(tail.bytes_, kMagicSize) <= max_image_bytes(*layout))
+      map(std::min(size, u32_at(tail.bytes_, kMagicSize) + kTrailerSize));
   }
-  if (!read) tail.clear();
   close(fd);
   return tail;
 }

@@ -35,9 +35,31 @@ AppendedImage load_appended_image(std::span<const std::uint8_t> program_bytes);
 std::vector<std::uint8_t> append_image(std::span<const std::uint8_t> stub,
                                        std::span<const std::uint8_t> image);
 
-// The last bytes of a file that a loader needs: the trailer and the image it names (the
-// trailer alone, or the whole file when shorter, when it names none that fits); empty with
-// `error` set to the system's reason when it cannot be read.
-std::vector<std::uint8_t> read_file_tail(const std::string& path, std::string& error);
+// The last bytes of a program file that a loader needs: the trailer and the image it names
+// (the trailer alone, or the whole file when shorter, when it names none that fits). Mapped
+// from the file, not copied: the pages come straight from the system's cache, which keeps a
+// large image's start-up close to a small one's. A file must not shrink while it is mapped; the
+// viewer stub maps its own executable, which the system keeps from being written as it runs.
+class FileTail {
+ public:
+  FileTail() = default;
+  FileTail(FileTail&& other) noexcept;
+  FileTail& operator=(FileTail&& other) noexcept;
+  ~FileTail();
+
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+  operator std::span<const std::uint8_t>() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  friend FileTail read_file_tail(const std::string& path, std::string& error);
+  void* map_ = nullptr;  // the mapping, from a page boundary at or before the tail
+  std::size_t map_length_ = 0;
+  std::span<const std::uint8_t> bytes_;
+};
+
+// The tail of the file at `path`; empty with `error` set to the system's reason when it
+// cannot be read.
+FileTail read_file_tail(const std::string& path, std::string& error);
 
 }  // namespace kit
