@@ -8,11 +8,11 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 build=build/fuzz
 # FUZZ_TARGETS picks some of them by name.
-read -r -a targets <<<"${FUZZ_TARGETS:-key_decoder image_builder engine presenter appended_image print_name}"
+read -r -a targets <<<"${FUZZ_TARGETS:-key_decoder image_builder engine presenter appended_image print_name terminal_console}"
 # Longest input per target: long enough for what each checks, short enough to run fast (a print
 # name: the encoding's byte and a field of 64 cells, with room beyond it).
 declare -A max_len=([key_decoder]=256 [image_builder]=4096 [engine]=1024 [presenter]=600
-  [appended_image]=32768 [print_name]=80)
+  [appended_image]=32768 [print_name]=80 [terminal_console]=512)
 # FUZZ_FORK=N runs N worker processes per target (a long run), or per target as in
 # FUZZ_FORK=engine=3,presenter=3; 0 (the default) runs each in-process.
 fork=${FUZZ_FORK:-0}
