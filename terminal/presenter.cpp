@@ -110,12 +110,16 @@ bool Presenter::fits() const {
 
 Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
                                   const std::vector<ScrollHint>& scrolls,
-                                  const console::TextScreen& screen, bool place_cursor) const {
+                                  const console::TextScreen& screen, bool place_cursor,
+                                  std::size_t limit) const {
   Draft d{std::move(from), std::string(lead)};
   RowWriter writer(*this, d.terminal, d.body, wanted_);
   writer.paint_cursor_row(scrolls, screen);
   writer.scroll(scrolls, screen);
-  writer.paint(screen);
+  if (!writer.paint(screen, limit)) {
+    d.given_up = true;
+    return d;
+  }
   if (place_cursor) writer.place_cursor(screen);
   d.drew = writer.drew() || !lead.empty();
   d.can_tear = !lead.empty() || writer.rows_drawn() > kRowsThatCannotTear;
@@ -190,7 +194,6 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
     // Scroll-or-repaint rule: make the frame without a terminal scroll, with the scrolls
     // the screen made, and with the shift found among the rows the screen redrew or
     // scrolled; send the shortest.
-    best = draft(terminal_, {}, {}, screen, place_cursor);
     std::vector<std::vector<ScrollHint>> tries;
     if (capabilities_.scroll_region) {
       if (std::any_of(hints.begin(), hints.end(), full_width_scroll)) tries.push_back(hints);
@@ -209,10 +212,19 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
         if (shift && std::none_of(tries.begin(), tries.end(), same)) tries.push_back({*shift});
       }
     }
+    // The scrolled drafts first: the shortest of them bounds the others, which stop once
+    // they reach it. Without a scroll the frame is sent where it is no longer than that.
+    std::optional<Draft> scrolled;
     for (const auto& scrolls : tries) {
-      Draft scrolled = draft(terminal_, {}, scrolls, screen, place_cursor);
-      if (scrolled.body.size() < best.body.size()) best = std::move(scrolled);
+      Draft d = draft(terminal_, {}, scrolls, screen, place_cursor,
+                      scrolled ? scrolled->body.size() : std::string::npos);
+      if (!d.given_up && (!scrolled || d.body.size() < scrolled->body.size()))
+        scrolled = std::move(d);
     }
+    best = draft(terminal_, {}, {}, screen, place_cursor,
+                 scrolled ? scrolled->body.size() + 1 : std::string::npos);
+    if (best.given_up || (scrolled && scrolled->body.size() < best.body.size()))
+      best = std::move(*scrolled);
   }
   terminal_ = std::move(best.terminal);
   if (!best.body.empty() && place_cursor) save_resting_cursor(screen, best.body);

@@ -132,10 +132,12 @@ class Presenter {
     std::string body;
     bool drew = false;      // changes cells
     bool can_tear = false;  // changes enough to go inside a synchronized update
+    bool given_up = false;  // reached its limit unfinished: never the one sent
   };
   // The frame from `from`: `lead`, the terminal scrolls among `scrolls`, the cells.
   Draft draft(TerminalState from, std::string_view lead, const std::vector<ScrollHint>& scrolls,
-              const console::TextScreen& screen, bool place_cursor) const;
+              const console::TextScreen& screen, bool place_cursor,
+              std::size_t limit = std::string::npos) const;
   std::string make_frame(const console::TextScreen& screen, bool place_cursor);
 
   // The shift of the rows of `rect` that the most rows of the frame's screen show moved

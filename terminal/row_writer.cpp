@@ -57,8 +57,12 @@ void Presenter::RowWriter::scroll(const std::vector<ScrollHint>& hints,
   drew_ = true;
 }
 
-void Presenter::RowWriter::paint(const console::TextScreen& s) {
-  for (int r = first_; r < console::kRows; ++r) paint_row(s, r);
+bool Presenter::RowWriter::paint(const console::TextScreen& s, std::size_t limit) {
+  for (int r = first_; r < console::kRows; ++r) {
+    if (out_.size() >= limit) return false;
+    paint_row(s, r);
+  }
+  return true;
 }
 
 void Presenter::RowWriter::paint_row(const console::TextScreen& s, int r) {

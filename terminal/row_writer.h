@@ -39,7 +39,9 @@ class Presenter::RowWriter {
   // that the next scroll of the same rows needs no region set and reset.
   void scroll(const std::vector<ScrollHint>& hints, const console::TextScreen& s);
 
-  void paint(const console::TextScreen& s);
+  // Every row, from the top; false, with the rest left unpainted, once the frame has
+  // reached `limit` bytes, where it can no longer be the shortest.
+  bool paint(const console::TextScreen& s, std::size_t limit);
 
   // Screen row r's changed cells, a run of cells that show the same at a time.
   void paint_row(const console::TextScreen& s, int r);
