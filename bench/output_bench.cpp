@@ -14,6 +14,7 @@
 #include "bench/peer_table.h"
 #include "bench/peers.h"
 #include "bench/report.h"
+#include "bench/slow_link.h"
 #include "programs/images.h"
 #include "support/temp_dir.h"
 #include "viewer/screen_layout.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   bench::Format format = bench::Format::kText;
   bool keys = false;
   bool with_peers = true;  // most, vim -R, nano -v, w3m and mcview beside less
+  bool slow_link = true;   // the 9600-baud run
   std::string dump;        // the command whose bytes --keys shows
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -128,14 +130,18 @@ int main(int argc, char** argv) {
       format = bench::Format::kMarkdown;
     } else if (arg == "--no-peers") {
       with_peers = false;
+    } else if (arg == "--no-slow-link") {
+      slow_link = false;
     } else if (arg == "--keys") {
       keys = true;
     } else if (arg.starts_with("--dump=")) {
       keys = true;
       dump = arg.substr(7);
     } else {
-      std::fprintf(stderr, "usage: %s [--markdown] [--keys] [--dump=COMMAND] [--no-peers]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--markdown] [--keys] [--dump=COMMAND] [--no-peers] [--no-slow-link]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -187,6 +193,20 @@ int main(int argc, char** argv) {
       std::vector<bench::NamedRun> runs{{s.name, &viewer}, {"less", &pager}};
       for (std::size_t i = 0; i < peer_runs.size(); ++i) runs.push_back({names[i], &peer_runs[i]});
       std::printf("%s\n", bench::peer_table(s.name, runs, format).c_str());
+    }
+  }
+  if (slow_link) {
+    // Keys faster than the link carries frames: the last screen is all the reader wants.
+    const bench::SlowLinkRun r = bench::run_slow_link(CATALOG_PATH, 9600, 20, 20);
+    if (!r.fault.empty()) {
+      std::fprintf(stderr, "slow link: %s\n", r.fault.c_str());
+      ++faults;
+    } else {
+      std::printf(
+          "slow link, 9600 baud: %d keys (PgDn and PgUp) at 20 a second, %zu B; last key to "
+          "last byte %s ms\n",
+          r.keys, r.bytes,
+          r.last_key_to_last_byte ? std::to_string(r.last_key_to_last_byte->count()).c_str() : "-");
     }
   }
   return faults == 0 ? 0 : 1;
