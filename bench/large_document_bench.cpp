@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +18,11 @@
 #include "bench/reading_run.h"
 #include "document/image.h"
 #include "kit/check.h"
+#include "support/engine.h"
 #include "support/large_document.h"
 #include "support/temp_dir.h"
+#include "viewer/commands.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 
@@ -124,6 +129,51 @@ Document prepare(const testing_support::TempDir& dir, int lines) {
 
 double ms(Micros t) { return static_cast<double>(t.count()) / 1000.0; }
 
+// In the process, without the terminal: each command and the full redraw after it on the
+// engine's test console, the fastest of many runs in microseconds. What the document's size
+// costs the engine itself, free of the pty's noise.
+struct EngineFigures {
+  double end = 0, go_to = 0, find_last = 0, find_absent = 0;
+};
+
+EngineFigures engine_figures(int lines) {
+  testing_support::Engine e(kit::check(testing_support::large_document_text(lines)).image);
+  const auto fastest = [&](const auto& command) {
+    double best = 1e9;
+    for (int r = 0; r < 200; ++r) {
+      e.state.view = {0, 0};
+      const auto t0 = std::chrono::steady_clock::now();
+      command();
+      viewer::window_clear(e.state);
+      viewer::page_draw(e.state);
+      viewer::status_redraw(e.state);
+      const auto t1 = std::chrono::steady_clock::now();
+      best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    return best;
+  };
+  const auto find = [&](const std::string& word) {
+    return fastest([&] {
+      for (std::size_t k = 0; k < word.size(); ++k)
+        e.state.find_field.cells[k] = static_cast<std::uint8_t>(std::toupper(word[k]));
+      e.state.find_length = static_cast<std::uint16_t>(word.size());
+      viewer::continue_find(e.state, 0);
+    });
+  };
+  EngineFigures f;
+  f.end = fastest([&] { viewer::go_end(e.state, 0); });
+  f.go_to = fastest([&] {
+    const std::string last = std::to_string(lines);
+    for (std::size_t k = 0; k < 4; ++k)
+      e.state.line_field.cells[k] = k < last.size() ? static_cast<std::uint8_t>(last[k]) : 0;
+    e.console.push({testing_support::keys::kEnter});
+    viewer::go_to_line(e.state, 0);
+  });
+  f.find_last = find(testing_support::kLastLineWord);
+  f.find_absent = find(testing_support::kAbsentWord);
+  return f;
+}
+
 }  // namespace
 
 int main() {
@@ -162,5 +212,19 @@ int main() {
   std::printf(
       "\nTarget: End and find at 9,999 lines within 1.2 x the 400-line figures (medians): %s\n",
       within ? "met" : "NOT met");
+
+  const EngineFigures small = engine_figures(400), large = engine_figures(9999);
+  std::printf(
+      "\nIn the process: the command and its full redraw on the engine's test console, "
+      "fastest of 200, in us\n\n| command | 400 lines | 9,999 lines | 9,999 / 400 |\n"
+      "|---|---|---|---|\n");
+  const std::pair<const char*, double EngineFigures::*> rows[] = {
+      {"End", &EngineFigures::end},
+      {"go to line", &EngineFigures::go_to},
+      {"find, last line", &EngineFigures::find_last},
+      {"find, absent", &EngineFigures::find_absent}};
+  for (const auto& [name, member] : rows)
+    std::printf("| %s | %.1f | %.1f | %.2f |\n", name, small.*member, large.*member,
+                large.*member / std::max(small.*member, 0.001));
   return 0;
 }
