@@ -7,10 +7,10 @@
 namespace terminal {
 
 bool FramePacer::may_write(Millis now, std::optional<int> queued) {
-  if (asked_at_) {
-    if (now - *asked_at_ < kLimit) return false;
-    // No answer in all that time: this terminal does not answer; ask it no more.
-    asked_at_.reset();
+  if (answer_due_) {
+    if (now < *answer_due_) return false;
+    // No answer in all that time: ask no more, unless a late answer shows it does answer.
+    answer_due_.reset();
     ask_ = false;
   }
   if (queued && *queued > 0) {
@@ -35,7 +35,8 @@ bool FramePacer::wrote(Millis now, std::size_t bytes) {
       std::max(now, drained_at_) +
       Millis(static_cast<Millis::rep>(std::ceil(static_cast<double>(bytes) / *bytes_per_ms_)));
   if (!behind || !ask_) return false;
-  asked_at_ = now;
+  // The answer comes once the link has carried everything: wait that long, and then some.
+  answer_due_ = std::max(now, drained_at_) + kLimit;
   return true;
 }
 
@@ -47,13 +48,14 @@ void FramePacer::measured(Millis now) {
 }
 
 void FramePacer::answered(Millis now) {
-  if (!asked_at_) return;
-  asked_at_.reset();
+  // An answer after its wait ran out: the terminal answers, only slowly; ask it again.
+  ask_ = true;
+  answer_due_.reset();
   drained_at_ = now;
 }
 
 std::optional<FramePacer::Millis> FramePacer::recheck(Millis now) const {
-  if (asked_at_) return *asked_at_ + kLimit;
+  if (answer_due_) return *answer_due_;
   if (held_since_) return std::min(*held_since_ + kLimit, now + kRecheck);
   return std::nullopt;
 }

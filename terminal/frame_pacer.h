@@ -18,8 +18,8 @@ namespace terminal {
 class FramePacer {
  public:
   using Millis = KeyDecoder::Millis;
-  // The longest a frame waits for the ones before, so that nothing wedges on a terminal
-  // that never reads or never answers.
+  // The longest a frame waits for the ones before beyond when the link's rate says they
+  // are drawn, so that nothing wedges on a terminal that never reads or never answers.
   static constexpr Millis kLimit{1500};
   // How often a wait on the output queue looks again.
   static constexpr Millis kRecheck{10};
@@ -34,7 +34,7 @@ class FramePacer {
   // The answer to the status query came: everything sent before it is drawn.
   void answered(Millis now);
   // A status query is out, its answer still to come.
-  bool asking() const { return asked_at_.has_value(); }
+  bool asking() const { return answer_due_.has_value(); }
   // When may_write could change without input; nothing while it has no reason to.
   std::optional<Millis> recheck(Millis now) const;
 
@@ -43,7 +43,7 @@ class FramePacer {
   std::size_t first_bytes_ = 0;         // and its size
   std::optional<double> bytes_per_ms_;  // the link's rate, once measured
   Millis drained_at_{0};                // when the frames written so far are drawn, by that rate
-  std::optional<Millis> asked_at_;      // a status query is out, unanswered
+  std::optional<Millis> answer_due_;    // a status query is out, unanswered, until then
   std::optional<Millis> held_since_;    // a frame waits on the output queue
   bool ask_ = true;                     // the terminal answers status queries
 };

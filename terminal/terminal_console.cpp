@@ -171,12 +171,13 @@ void TerminalConsole::present(bool modes_on) {
   if (modes_on) {
     // In the same write as the frame, and inside its synchronized update when it has one,
     // so that a frame stays one write that the terminal shows whole.
-    std::string on(kInputModesOn);
-    if (!queried_) on += kStartQueries;
+    frame.insert(frame.starts_with(kSynchronizedUpdateBegin) ? kSynchronizedUpdateBegin.size() : 0,
+                 kInputModesOn);
+    // The queries after the frame: their answers come once the terminal has drawn it,
+    // which measures the link for the pacer.
+    if (!queried_) frame += kStartQueries;
     queried_ = true;
     modes_on_ = true;
-    frame.insert(frame.starts_with(kSynchronizedUpdateBegin) ? kSynchronizedUpdateBegin.size() : 0,
-                 on);
   }
   // The answer comes once the terminal has drawn this frame and everything before it.
   if (pacer_.wrote(now(), frame.size())) frame += kQueryStatus;

@@ -33,22 +33,30 @@ TEST(FramePacer, FramesFasterThanASlowLinkAskAndWaitForTheAnswer) {
   EXPECT_TRUE(p.may_write(Millis{3060}, std::nullopt));
   EXPECT_TRUE(p.wrote(Millis{3060}, 1500));  // 1450 ms of the last frame still to go
   EXPECT_TRUE(p.asking());
+  // The link needs until 6010 ms for both frames: the answer is waited for that long and
+  // the limit beyond, not cut short while the link is still busy.
+  EXPECT_EQ(p.recheck(Millis{3100}), Millis{6010} + FramePacer::kLimit);
   EXPECT_FALSE(p.may_write(Millis{3100}, std::nullopt));
-  EXPECT_EQ(p.recheck(Millis{3100}), Millis{3060} + FramePacer::kLimit);
-  p.answered(Millis{5800});
+  EXPECT_FALSE(p.may_write(Millis{6000}, std::nullopt));
+  p.answered(Millis{6100});
   EXPECT_FALSE(p.asking());
-  EXPECT_TRUE(p.may_write(Millis{5800}, std::nullopt));
-  EXPECT_FALSE(p.wrote(Millis{5800}, 100));  // everything before is drawn
+  EXPECT_TRUE(p.may_write(Millis{6100}, std::nullopt));
+  EXPECT_FALSE(p.wrote(Millis{6100}, 100));  // everything before is drawn
 }
 
-TEST(FramePacer, ATerminalThatNeverAnswersIsAskedOnceAndWaitedForAtMostTheLimit) {
+TEST(FramePacer, ATerminalThatDoesNotAnswerIsWaitedForAtMostTheLimitAndThenNotAsked) {
   FramePacer p = measured_at(Millis{3000});
   EXPECT_FALSE(p.wrote(Millis{3000}, 1500));
-  EXPECT_TRUE(p.wrote(Millis{3001}, 1500));
-  EXPECT_FALSE(p.may_write(Millis{3001} + FramePacer::kLimit - Millis{1}, std::nullopt));
-  EXPECT_TRUE(p.may_write(Millis{3001} + FramePacer::kLimit, std::nullopt));
-  EXPECT_FALSE(p.wrote(Millis{4502}, 1500));  // still behind, but asked no more
-  EXPECT_TRUE(p.may_write(Millis{4503}, std::nullopt));
+  EXPECT_TRUE(p.wrote(Millis{3001}, 1500));  // drawn by 6000 ms, at the link's rate
+  const Millis due = Millis{6000} + FramePacer::kLimit;
+  EXPECT_FALSE(p.may_write(due - Millis{1}, std::nullopt));
+  EXPECT_TRUE(p.may_write(due, std::nullopt));
+  EXPECT_FALSE(p.wrote(due, 1500));
+  EXPECT_FALSE(p.wrote(due + Millis{1}, 1500));  // behind, but asked no more
+  EXPECT_TRUE(p.may_write(due + Millis{2}, std::nullopt));
+  p.answered(due + Millis{100});  // a late answer: it does answer, slowly
+  EXPECT_FALSE(p.wrote(due + Millis{101}, 1500));
+  EXPECT_TRUE(p.wrote(due + Millis{102}, 1500));
 }
 
 TEST(FramePacer, UnreadOutputHoldsTheNextFrameUpToTheLimit) {

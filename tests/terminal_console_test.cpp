@@ -192,10 +192,13 @@ TEST(TerminalConsole, RawModeKeysAndTheWayOut) {
   ASSERT_TRUE(child.term.output_shows(leave));
   const std::string& out = child.term.output();
   EXPECT_EQ(out.substr(out.size() - leave.size()), leave);
-  // Bracketed paste went on with the start-up queries, inside the first frame's update.
-  EXPECT_TRUE(out.starts_with("\x1b[?2026h" + std::string(terminal::kInputModesOn) +
-                              std::string(terminal::kStartQueries)))
+  // Bracketed paste went on inside the first frame's update, and the start-up queries
+  // right after its end, so that their answers come once the frame is drawn.
+  EXPECT_TRUE(out.starts_with("\x1b[?2026h" + std::string(terminal::kInputModesOn)))
       << out.substr(0, 40);
+  EXPECT_NE(out.find(std::string(terminal::kSynchronizedUpdateEnd) +
+                     std::string(terminal::kStartQueries)),
+            std::string::npos);
   child.term.send("\n");
   EXPECT_EQ(child.status(), 0);
 }
