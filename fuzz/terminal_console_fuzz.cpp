@@ -1,5 +1,4 @@
-// Fuzz target of the terminal console in a pseudo-terminal: random input, resizes, stops and a
-// stalled print; Esc always ends the run, with the terminal handed back as it was.
+// Fuzz target of the terminal console on a pty: input, resizes, stops, a stalled print; Esc ends.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <pty.h>

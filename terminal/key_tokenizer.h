@@ -1,5 +1,4 @@
-// The key decoder's first half: terminal input cut into whole sequences (CSI, SS3, ESC x, strings,
-// UTF-8).
+// The key decoder's first half: terminal input cut into whole sequences, strings dropped whole.
 #pragma once
 
 #include <cstddef>
