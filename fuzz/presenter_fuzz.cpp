@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   caps.erase_characters = in.ConsumeBool();
   caps.erase_line = in.ConsumeBool();
   caps.repeat = in.ConsumeBool();
+  caps.repeat_below = in.ConsumeBool() ? terminal::kRepeatAny : terminal::kRepeatAscii;
   caps.scroll_region = in.ConsumeBool();
   caps.synchronized_output = in.ConsumeBool();
   caps.cursor_save = in.ConsumeBool();
