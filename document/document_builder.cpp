@@ -187,6 +187,12 @@ class Builder {
       }
       bytes.push_back(byte);
     }
+    if (bytes.size() > kMaxLineBytes) {
+      error(line, static_cast<int>(kMaxLineBytes) + 1,
+            "the line passes " + std::to_string(kMaxLineBytes) +
+                " characters here: the viewer's places in a line reach no further; split the "
+                "line");
+    }
     scan_line(line, bytes);
     text_.insert(text_.end(), bytes.begin(), bytes.end());
     text_.push_back('\r');

@@ -22,6 +22,10 @@ inline constexpr std::size_t kMaxWideText = std::size_t{4} << 20;  // 4 MiB
 inline constexpr std::size_t kMaxWideImageBytes =
     kWideHeaderSize + kMaxWideText + kWideEntrySize * (kMaxLines + 1);
 
+// The viewer counts offsets in a line as signed 16-bit numbers (the horizontal offset, a
+// marker's or a hit's place), so no line may hold more bytes than they reach.
+inline constexpr std::size_t kMaxLineBytes = 0x7FFF;
+
 // The largest image of either layout: what a reader of an image of unknown layout may need.
 inline constexpr std::size_t kMaxImageBytes =
     kMaxWideImageBytes > kMax16BitImageBytes ? kMaxWideImageBytes : kMax16BitImageBytes;

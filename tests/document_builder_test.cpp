@@ -96,6 +96,19 @@ TEST(DocumentBuilder, ErrorsNameWhatAndWhere) {
   }
 }
 
+// The viewer's places in a line are signed 16-bit: the longest line they reach builds, one
+// character more is an error where it passes (a jump there would wrap the horizontal offset).
+TEST(DocumentBuilder, ALineEndsWhereTheViewersOffsetsReach) {
+  const auto longest = build(std::string(32767, 'x') + "\n");
+  EXPECT_FALSE(longest.has_errors());
+  EXPECT_FALSE(longest.image.empty());
+  const auto longer = build(std::string(32768, 'x') + "\n");
+  EXPECT_TRUE(longer.image.empty());
+  EXPECT_NE(listing(longer).find("1:32768: error: the line passes 32767 characters here"),
+            std::string::npos)
+      << listing(longer);
+}
+
 // Code page 437 draws 0x0D and 0x0A as glyphs, but they are the image's line ends: an
 // author's note and inverse circle stay errors on their own line, never a line break.
 TEST(DocumentBuilder, LineStructureGlyphsNeverBreakTheLine) {
