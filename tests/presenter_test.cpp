@@ -288,28 +288,28 @@ TEST(Presenter, OneLineScrollsBecomeTerminalScrolls) {
 // The presenter knows no layout: a scroll of any whole rows becomes a terminal scroll
 // of those rows, several of them one after another, each region set where it changes.
 TEST(Presenter, AnyFullWidthRowsScrollOnTheTerminal) {
-  const std::string kIndex = "\n";
   struct Case {
     const char* what;
     TerminalSize size;
     std::vector<ScrollHint> hints;
     std::string scrolls;  // the frame's opening, up to the painting of what came in
   };
+  // LF at a region's bottom margin scrolls it up; RI at its top margin, down.
   const Case cases[] = {
-      {"rows 5 to 12 up", {25, 80}, {{{5, 0, 12, 79}, 1, true}}, "\x1b[6;13r\x1b[13H" + kIndex},
+      {"rows 5 to 12 up", {25, 80}, {{{5, 0, 12, 79}, 1, true}}, "DECSTBM 6;13 · CUP 13 · LF"},
       {"rows 0 to 24 down by two",
        {25, 80},
        {{{0, 0, 24, 79}, 2, false}},
-       "\x1b[1;25r\x1b[H\x1bM\x1bM"},
+       "DECSTBM 1;25 · CUP · RI · RI"},
       {"two regions",
        {25, 80},
        {{{3, 0, 9, 79}, 1, true}, {{12, 0, 20, 79}, 1, false}},
-       "\x1b[4;10r\x1b[10H" + kIndex + "\x1b[13;21r\x1b[13H\x1bM"},
+       "DECSTBM 4;10 · CUP 10 · LF · DECSTBM 13;21 · CUP 13 · RI"},
       // On 24 rows the credit row is not on the terminal: only the rows it shows scroll.
       {"from the hidden row, 24 rows",
        {24, 80},
        {{{0, 0, 10, 79}, 1, true}},
-       "\x1b[1;10r\x1b[10H" + kIndex},
+       "DECSTBM 1;10 · CUP 10 · LF"},
   };
   for (const Case& c : cases) {
     Rig rig(c.size);
@@ -321,7 +321,7 @@ TEST(Presenter, AnyFullWidthRowsScrollOnTheTerminal) {
       for (int k = 0; k < h.lines; ++k)
         rig.text(h.up ? h.rect.bottom - k : h.rect.top + k, 0, "in " + std::to_string(k));
     const std::string out = rig.frame();
-    EXPECT_EQ(out.substr(0, c.scrolls.size()), c.scrolls) << c.what;
+    EXPECT_TRUE(readable(out).starts_with(c.scrolls + " · ")) << c.what << ": " << readable(out);
     EXPECT_TRUE(shows(rig.terminal, rig.screen, c.size.rows == 24 ? 1 : 0)) << c.what;
   }
 }
@@ -369,14 +369,14 @@ TEST(Presenter, ScrollIsDroppedWhenARepaintIsShorter) {
   rig.scroll(kWindow, 0, true, 0x1F);  // a window clear after it: the scroll buys nothing
   for (int r = 1; r <= 23; ++r) rig.text(r, 0, "page two, line " + std::to_string(r), 0x1F);
   const std::string out = rig.frame();
-  EXPECT_EQ(out.find("r\x1b"), std::string::npos) << "no scroll region";
+  EXPECT_EQ(readable(out).find("DECSTBM"), std::string::npos) << "no scroll region";
   EXPECT_TRUE(shows(rig.terminal, rig.screen));
   // Scrolls of other rectangles or counts never reach the terminal as scrolls.
   for (const ScrollHint h : {ScrollHint{{1, 0, 23, 40}, 1, true},
                              ScrollHint{{24, 0, 24, 79}, 1, true}, ScrollHint{kWindow, 23, true}}) {
     rig.scroll(h.rect, h.lines, h.up);
     const std::string other = rig.frame();
-    EXPECT_EQ(other.find("r\x1b"), std::string::npos);
+    EXPECT_EQ(readable(other).find("DECSTBM"), std::string::npos) << readable(other);
     EXPECT_TRUE(shows(rig.terminal, rig.screen));
   }
 }
@@ -409,7 +409,7 @@ TEST(Presenter, AShiftedRedrawBecomesATerminalScroll) {
     rig.scroll(kWindow, 0, true);  // the window clear of a full redraw
     for (int r = 1; r <= 23; ++r) rig.text(r, 0, line(100 + r + c.shift));
     const std::string out = rig.frame();
-    EXPECT_EQ(out.find("\x1b[2;24r") != std::string::npos, c.scrolls)
+    EXPECT_EQ(readable(out).find("DECSTBM 2;24") != std::string::npos, c.scrolls)
         << c.what << ": " << out.size();
     EXPECT_TRUE(shows(rig.terminal, rig.screen)) << c.what;
     if (c.scrolls) {
