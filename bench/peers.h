@@ -1,5 +1,4 @@
-// The benchmark's peers: other programs that read a text on a terminal, and their keys for the
-// script.
+// The benchmark's peers: other programs that show a text on a terminal, and their keys.
 #pragma once
 
 #include <string>

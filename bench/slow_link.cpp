@@ -1,5 +1,4 @@
-// The slow link: a throttled reader of the pty's master, libvterm answering queries, keys on a
-// clock.
+// The slow link: a throttled reader of the pty, libvterm answering queries, keys on a clock.
 #include "bench/slow_link.h"
 
 #include <poll.h>

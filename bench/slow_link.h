@@ -1,5 +1,4 @@
-// The slow link: the viewer on a pty whose reader takes 9600 baud, with keys typed faster than
-// that.
+// The slow link: the viewer on a pty read at 9600 baud, with keys typed faster than that.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,4 @@
-// The presenter's row writer: a frame's scrolls and changed cells, each run of cells written the
-// cheapest way (glyphs, REP, ECH or EL).
+// The presenter's row writer: scrolls and changed cells, each run the cheapest way it can go.
 #pragma once
 
 #include <bit>

@@ -1,5 +1,4 @@
-// The model terminal: text, CR and LF, the CSI sequences the presenter sends, and the readable
-// frame.
+// The model terminal: text, CR and LF, the sequences the presenter sends; the readable frame.
 #include "support/model_terminal.h"
 
 #include <algorithm>

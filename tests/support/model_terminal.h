@@ -1,5 +1,4 @@
-// A model terminal for the presenter's tests: it knows only what the presenter may send and fails
-// the test on anything else; and frames written out readably, sequence by sequence.
+// The presenter tests' model terminal, strict about what it is sent, and frames made readable.
 #pragma once
 
 #include <gtest/gtest.h>
