@@ -9,6 +9,7 @@
 
 #include "console/cp437.h"
 #include "e2e/dual_run.h"
+#include "e2e/key_script_file.h"
 #include "e2e/tmux_terminal.h"
 #include "support/helpers.h"
 #include "support/temp_dir.h"
@@ -20,65 +21,25 @@ namespace {
 
 namespace k = testing_support::keys;
 using testing_support::Keys;
-using testing_support::repeat;
 using testing_support::operator+;
 
+// A script of key_scripts.txt, which the browser test plays on the web page too.
 struct Script {
-  const char* name;
+  std::string name;
   Keys keys;
+  std::string error;  // why the file gave no keys
 };
 
-// Scrolling in runs (the one-line terminal scroll), paging past both ends, sideways past
-// column 1, and the keys that find nothing to do at the top.
-Script navigation() {
-  return {"navigation", repeat(k::kDown, 6) + repeat(k::kUp, 3) +
-                            Keys{k::kPgDn, k::kPgDn, k::kPgUp, k::kEnd} + repeat(k::kDown, 2) +
-                            repeat(k::kUp, 4) + Keys{k::kPgDn, k::kHome, k::kUp, k::kPgUp} +
-                            repeat(k::kRight, 3) + repeat(k::kDown, 2) + repeat(k::kLeft, 4) +
-                            Keys{k::kEnd, k::kRight, k::kUp, k::kHome, k::kEsc}};
+Script script(const std::string& name) {
+  const SharedScript shared = shared_key_script(name);
+  return {name, shared.script.keys, shared.error};
 }
 
-// Every label key, from the top and from further down, so the scan wraps around.
-Script labels() {
-  Keys keys;
-  for (int n = 1; n <= 10; ++n) keys.push_back(k::f(n));
-  return {"labels", keys + Keys{k::kHome, k::kPgDn, k::kPgDn, k::f(1), k::f(7), k::kEnd, k::f(2),
-                                k::kDown, k::f(10), k::kEsc}};
-}
-
-// Go to line with digits, editing keys, insert mode and the inputs it refuses.
-Script go_to_line() {
-  return {"go_to_line",
-          Keys{k::typed('n')} + k::text("12") + Keys{k::kEnter} +  //
-              Keys{k::typed('N')} + k::text("5") + Keys{k::kBackspace} + k::text("27") +
-              Keys{k::kEnter} +  //
-              Keys{k::typed('n'), k::kIns} + k::text("3") + Keys{k::kLeft} + k::text("1") +
-              Keys{k::kDel, k::kHome, k::kRight, k::kEnd, k::kEnter} +  //
-              Keys{k::typed('n'), k::kIns} + k::text("0") + Keys{k::kEnter} + Keys{k::typed('n')} +
-              k::text("99999") + Keys{k::kEnter} + Keys{k::typed('n')} + k::text("4x") +
-              Keys{k::kEnter} + Keys{k::typed('n'), k::kRight, k::kRight} + k::text("8") +
-              Keys{k::kEnter} + Keys{k::typed('n')} + k::text("3") + Keys{k::kEsc, k::kEsc}};
-}
-
-// Find, continue through the matches and past the last, control characters typed into
-// the field (shown as glyphs, never sent raw), a text that is nowhere, and cancel.
-Script find() {
-  return {"find",
-          Keys{k::typed('f')} + k::text("e") + Keys{k::kEnter, k::typed('c'), k::typed('C')} +
-              repeat(k::typed('c'), 3) +  //
-              Keys{k::typed('F'), k::kBackspace} + k::text("an") + Keys{k::kEnter, k::typed('c')} +
-              Keys{k::typed('f'), {0x2B, 0x1C}, {0x1B, 0x1D}, {0x07, 0x1E}, {0x0C, 0x1F}} +
-              Keys{k::kEnter} +  //
-              Keys{k::typed('f'), k::kHome} + k::text("zqxj") + Keys{k::kEnter, k::typed('c')} +
-              Keys{k::typed('f'), k::kEsc, k::kEnd, k::typed('c'), k::kEsc}};
-}
-
-// The print prompt cancelled, then the text printed to a file twice (the field keeps
-// its name), with the view moved in between.
-Script print() {
-  return {"print", Keys{k::typed('t'), k::kEsc, k::kPgDn, k::typed('T')} + k::text("out.txt") +
-                       Keys{k::kEnter, k::kDown, k::typed('t'), k::kEnter, k::kEsc}};
-}
+Script navigation() { return script("navigation"); }
+Script labels() { return script("labels"); }
+Script go_to_line() { return script("go_to_line"); }
+Script find() { return script("find"); }
+Script print() { return script("print"); }
 
 void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
 
@@ -124,6 +85,7 @@ class DifferentialTest : public ::testing::TestWithParam<Param> {};
 
 TEST_P(DifferentialTest, TerminalShowsTheEngineScreenAfterEveryKey) {
   const auto& [program, set, script] = GetParam();
+  ASSERT_EQ(script.error, "");
   const TempDir cwd;  // where print's file goes
   pty::Launch how = launch_on(*program, set);
   how.cwd = cwd.path().string();
@@ -165,6 +127,7 @@ class TmuxDifferentialTest : public ::testing::TestWithParam<TmuxParam> {};
 TEST_P(TmuxDifferentialTest, TmuxShowsTheEngineScreenAfterEveryKey) {
   if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
   const auto& [program, set, script] = GetParam();
+  ASSERT_EQ(script.error, "");
   // The run ends before Esc: a tmux whose only pane ends takes its screen with it.
   Keys keys = script.keys;
   while (!keys.empty() && keys.back() == k::kEsc) keys.pop_back();

@@ -3,7 +3,7 @@
 // (engine_screens); printing, downloads, pastes, Esc and a page built by pagekit are checked,
 // and the first screen's and the keys' times measured.
 //
-//   node browser_test.mjs PAGES_DIR ENGINE_SCREENS PAGEKIT
+//   node browser_test.mjs PAGES_DIR ENGINE_SCREENS PAGEKIT KEY_SCRIPTS
 //
 // Chromium is the one on PATH, or the CHROMIUM setting; it is never downloaded.
 import { execFileSync } from 'node:child_process';
@@ -13,37 +13,56 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const [pagesDir, engineScreens, pagekit] = process.argv.slice(2);
-if (!pagekit) {
-  console.error('usage: node browser_test.mjs PAGES_DIR ENGINE_SCREENS PAGEKIT');
+const [pagesDir, engineScreens, pagekit, keyScripts] = process.argv.slice(2);
+if (!keyScripts) {
+  console.error('usage: node browser_test.mjs PAGES_DIR ENGINE_SCREENS PAGEKIT KEY_SCRIPTS');
   process.exit(2);
 }
 
-const repeat = (key, n) => Array(n).fill(key);
 const text = (s) => Array.from(s);
 
-// The key scripts of the terminal's differential test, key for key, as KeyboardEvent names;
-// control characters typed into a field are left out, a browser cannot type them.
+// The key scripts of the terminal's differential test, read from its file (key_scripts.txt):
+// the names there are KeyboardEvent names already. The browser run leaves out every bracketed
+// run of keys, the find prompt filled with control characters a browser cannot type, and
+// refuses a control character outside one.
+function readKeyScripts(file) {
+  const scripts = {};
+  fs.readFileSync(file, 'utf8').split('\n').forEach((raw, index) => {
+    const line = raw.trim();
+    if (line === '' || line.startsWith('#')) return;
+    const fail = (why) => { throw new Error(`${file} line ${index + 1}: ${why}`); };
+    const colon = line.indexOf(':');
+    if (colon < 0) fail('no "name:" before the keys');
+    const keys = [];
+    let leftOut = false;
+    for (const token of line.slice(colon + 1).trim().split(/\s+/)) {
+      if (token === '[' || token === ']') {
+        leftOut = token === '[';
+      } else if (leftOut) {
+        // A key the browser cannot press.
+      } else if (token.startsWith('control:')) {
+        fail(`${token} outside brackets: a browser cannot type it`);
+      } else if (token.length >= 2 && token.startsWith('"') && token.endsWith('"')) {
+        keys.push(...text(token.slice(1, -1)));
+      } else {
+        const [key, times] = token.split('*');
+        keys.push(...Array(times === undefined ? 1 : Number(times)).fill(key));
+      }
+    }
+    scripts[line.slice(0, colon).trim()] = keys;
+  });
+  return scripts;
+}
+
 const scripts = {
-  navigation: [...repeat('ArrowDown', 6), ...repeat('ArrowUp', 3), 'PageDown', 'PageDown', 'PageUp',
-    'End', ...repeat('ArrowDown', 2), ...repeat('ArrowUp', 4), 'PageDown', 'Home', 'ArrowUp', 'PageUp',
-    ...repeat('ArrowRight', 3), ...repeat('ArrowDown', 2), ...repeat('ArrowLeft', 4), 'End',
-    'ArrowRight', 'ArrowUp', 'Home', 'Escape'],
-  labels: ['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'Home', 'PageDown', 'PageDown',
-    'F1', 'F7', 'End', 'F2', 'ArrowDown', 'F10', 'Escape'],
-  go_to_line: ['n', ...text('12'), 'Enter', 'N', '5', 'Backspace', ...text('27'), 'Enter',
-    'n', 'Insert', '3', 'ArrowLeft', '1', 'Delete', 'Home', 'ArrowRight', 'End', 'Enter',
-    'n', 'Insert', '0', 'Enter', 'n', ...text('99999'), 'Enter', 'n', ...text('4x'), 'Enter',
-    'n', 'ArrowRight', 'ArrowRight', '8', 'Enter', 'n', '3', 'Escape', 'Escape'],
-  find: ['f', 'e', 'Enter', 'c', 'C', ...repeat('c', 3), 'F', 'Backspace', ...text('an'), 'Enter', 'c',
-    'f', 'Home', ...text('zqxj'), 'Enter', 'c', 'f', 'Escape', 'End', 'c', 'Escape'],
+  ...readKeyScripts(keyScripts),
   // A paste is typed text in a prompt and nothing outside one; after Esc no key does anything.
   paste: ['paste:Price', 'f', 'paste:an', 'Enter', 'c', 'paste:xyz', 'Escape', 'PageDown', 'F1',
     'paste:abc'],
-  // The print prompt cancelled, then the text downloaded twice under the name kept in the field.
-  print: ['t', 'Escape', 'PageDown', 'T', ...text('out.txt'), 'Enter', 'ArrowDown', 't', 'Enter',
-    'Escape'],
 };
+for (const name of ['navigation', 'labels', 'go_to_line', 'find', 'print']) {
+  if (!scripts[name]) throw new Error(`${keyScripts} holds no script ${name}`);
+}
 
 let passed = 0;
 let failed = 0;
