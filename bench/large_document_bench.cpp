@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "bench/ansi_document.h"
-#include "bench/key_script.h"
-#include "bench/metered_run.h"
-#include "bench/reading_run.h"
 #include "document/image.h"
 #include "kit/check.h"
+#include "pty/key_script.h"
+#include "pty/metered_run.h"
+#include "pty/reading_run.h"
 #include "support/engine.h"
 #include "support/large_document.h"
 #include "support/temp_dir.h"
@@ -27,7 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bench::Micros;
+using pty::Micros;
 
 constexpr int kRuns = 15;
 const char* const kMeasures[] = {"start-up", "End", "go to line", "find, last line",
@@ -37,21 +37,21 @@ constexpr int kMeasureCount = 5;
 // One subject's figures on one document: kRuns fresh runs, per measure. The median is the
 // figure; the fastest run shows the cost with the least of the shared machine's noise in it.
 struct Figures {
-  std::vector<Micros> samples[kMeasureCount];
-  Micros median(int m) const {
+  std::vector<pty::Micros> samples[kMeasureCount];
+  pty::Micros median(int m) const {
     auto s = samples[m];
-    if (s.empty()) return Micros(-1);
+    if (s.empty()) return pty::Micros(-1);
     std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
     return s[s.size() / 2];
   }
-  Micros fastest(int m) const {
-    return samples[m].empty() ? Micros(-1)
+  pty::Micros fastest(int m) const {
+    return samples[m].empty() ? pty::Micros(-1)
                               : *std::min_element(samples[m].begin(), samples[m].end());
   }
 };
 
 // Sends each key but the last unmeasured, then the last one measured.
-Micros measured(bench::MeteredRun& run, const std::vector<std::string>& keys) {
+pty::Micros measured(pty::MeteredRun& run, const std::vector<std::string>& keys) {
   for (std::size_t k = 0; k + 1 < keys.size(); ++k) run.press(keys[k]);
   return run.press(keys.back()).latency;
 }
@@ -71,11 +71,11 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // back, find a word no line holds, quit. The viewer's find field keeps its text, so the
 // second find overwrites the first one's six letters.
 void run_once(const pty::Launch& how, bool pager, int lines, Figures& figures) {
-  namespace x = bench::xterm;
+  namespace x = pty::xterm;
   const std::string last = std::to_string(lines);
   const std::string word = testing_support::kLastLineWord;
   const std::string absent = testing_support::kAbsentWord;
-  bench::MeteredRun run(how);
+  pty::MeteredRun run(how);
   figures.samples[0].push_back(run.start().latency);
   const std::vector<std::string> top = {pager ? "g" : x::kHome};
   figures.samples[1].push_back(measured(run, {pager ? "G" : x::kEnd}));
@@ -121,13 +121,13 @@ Document prepare(const testing_support::TempDir& dir, int lines) {
   d.wide = image.layout() == document::Layout::kWide;
   const auto ansi = dir.path() / (name + ".ansi");
   std::ofstream(ansi, std::ios::binary) << bench::ansi_document(image);
-  std::ofstream(d.less) << "#!/bin/sh\nexec less " << bench::kLessOptions << " '" << ansi.string()
+  std::ofstream(d.less) << "#!/bin/sh\nexec less " << pty::kLessOptions << " '" << ansi.string()
                         << "'\n";
   chmod(d.less.c_str(), 0755);
   return d;
 }
 
-double ms(Micros t) { return static_cast<double>(t.count()) / 1000.0; }
+double ms(pty::Micros t) { return static_cast<double>(t.count()) / 1000.0; }
 
 // In the process, without the terminal: each command and the full redraw after it on the
 // engine's test console, the fastest of many runs in microseconds. What the document's size
@@ -185,7 +185,7 @@ int main() {
   for (int r = 0; r < kRuns; ++r)
     for (int d = 0; d < 2; ++d)
       for (int s = 0; s < 2; ++s)
-        run_once(bench::terminal_launch(s == 0 ? docs[d].program : docs[d].less), s == 1,
+        run_once(pty::terminal_launch(s == 0 ? docs[d].program : docs[d].less), s == 1,
                  docs[d].lines, figures[d][s]);
 
   std::printf("Large documents: %d runs each, latency in ms (key sent to last byte)\n\n", kRuns);

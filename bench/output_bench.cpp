@@ -34,7 +34,7 @@ std::string less_launcher(const testing_support::TempDir& dir, const std::string
   const auto text = dir.path() / (name + ".ansi");
   std::ofstream(text, std::ios::binary) << bench::ansi_document(image);
   const auto script = dir.path() / ("less-" + name);
-  std::ofstream(script) << "#!/bin/sh\nexec less " << bench::kLessOptions << " '" << text.string()
+  std::ofstream(script) << "#!/bin/sh\nexec less " << pty::kLessOptions << " '" << text.string()
                         << "'\n";
   chmod(script.c_str(), 0755);
   return script.string();
@@ -76,10 +76,10 @@ std::string visible(std::string_view bytes) {
   return out;
 }
 
-void print_keys(const std::string& who, const bench::ReadingRun& run, const std::string& dump) {
+void print_keys(const std::string& who, const pty::ReadingRun& run, const std::string& dump) {
   std::printf("%s: start %zu B, %d cells, %.2f ms\n", who.c_str(), run.start.output.size(),
               run.start.change.cells, static_cast<double>(run.start.latency.count()) / 1000.0);
-  for (const bench::KeyRecord& k : run.keys) {
+  for (const pty::KeyRecord& k : run.keys) {
     std::string shown;
     for (const char c : k.key) shown += c == '\x1b' ? std::string("ESC") : std::string(1, c);
     std::printf("  %-18s %-8s %6zu B %5d cells %5zu UTF-8 %7.2f ms writes %ld sgr %d idle %d\n",
@@ -150,13 +150,13 @@ int main(int argc, char** argv) {
                               {"purchase", PURCHASE_PATH, programs::purchase_image()}};
   int faults = 0;
   std::printf("80 x 25 pty, TERM=xterm-256color, C.UTF-8; less %s on the same text\n\n",
-              bench::kLessOptions);
+              pty::kLessOptions);
   for (const Subject& s : subjects) {
     const document::Image image(s.image);
-    const auto steps = bench::reading_script(image);
-    const auto viewer = bench::run_reading(bench::terminal_launch(s.program), steps, false);
+    const auto steps = pty::reading_script(image);
+    const auto viewer = pty::run_reading(pty::terminal_launch(s.program), steps, false);
     const auto pager =
-        bench::run_reading(bench::terminal_launch(less_launcher(dir, s.name, image)), steps, true);
+        pty::run_reading(pty::terminal_launch(less_launcher(dir, s.name, image)), steps, true);
     for (const auto* run : {&viewer, &pager}) {
       if (run->fault.empty()) continue;
       std::fprintf(stderr, "%s (%s): %s\n", s.name.c_str(), run == &viewer ? "viewer" : "less",
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     {
       // Every peer through the same script in this run; one that is not installed is left
       // out and named.
-      std::vector<bench::ReadingRun> peer_runs;
+      std::vector<pty::ReadingRun> peer_runs;
       std::vector<std::string> names;
       for (const bench::Peer& peer : bench::peers()) {
         if (peer.name == "less" || !with_peers) continue;  // less ran above, beside the viewer
@@ -183,8 +183,8 @@ int main(int argc, char** argv) {
           continue;
         }
         peer_runs.push_back(
-            bench::run_reading(bench::terminal_launch(peer_launcher(dir, s.name, image, peer)),
-                               bench::peer_script(steps, peer), false));
+            pty::run_reading(pty::terminal_launch(peer_launcher(dir, s.name, image, peer)),
+                             bench::peer_script(steps, peer), false));
         names.push_back(peer.name);
         if (!peer_runs.back().fault.empty())
           std::printf("%s (%s): %s\n", s.name.c_str(), peer.name.c_str(),

@@ -15,9 +15,10 @@ std::string format_number(double v, int decimals) {
 
 }  // namespace
 
-std::pair<double, double> latency_median_p99(const ReadingRun& run, const std::string& command) {
+std::pair<double, double> latency_median_p99(const pty::ReadingRun& run,
+                                             const std::string& command) {
   std::vector<long> us;
-  for (const KeyRecord& k : run.keys)
+  for (const pty::KeyRecord& k : run.keys)
     if (k.command == command && !k.cost.output.empty()) us.push_back(k.cost.latency.count());
   if (us.empty()) return {0, 0};
   std::sort(us.begin(), us.end());
@@ -28,10 +29,10 @@ std::pair<double, double> latency_median_p99(const ReadingRun& run, const std::s
   return {at(0.5), at(0.99)};
 }
 
-double cpu_per_press(const ReadingRun& run, const std::string& command) {
+double cpu_per_press(const pty::ReadingRun& run, const std::string& command) {
   long total = 0;
   int presses = 0;
-  for (const KeyRecord& k : run.keys) {
+  for (const pty::KeyRecord& k : run.keys) {
     if (k.command != command) continue;
     if (!k.cost.cpu) return -1;
     total += k.cost.cpu->count();
@@ -66,7 +67,7 @@ std::string peer_table(const std::string& document, const std::vector<NamedRun>&
     for (const auto& [name, run] : runs) {
       std::size_t bytes = 0;
       int presses = 0;
-      for (const KeyRecord& k : run->keys)
+      for (const pty::KeyRecord& k : run->keys)
         if (k.command == command) bytes += k.cost.output.size(), ++presses;
       const double cpu = cpu_per_press(*run, command);
       cells.push_back(presses == 0 ? "-"
@@ -79,7 +80,7 @@ std::string peer_table(const std::string& document, const std::vector<NamedRun>&
   std::vector<std::string> latency{"Down: median, p99 ms"};
   for (const auto& [name, run] : runs) {
     std::size_t bytes = run->start.output.size();
-    for (const KeyRecord& k : run->keys) bytes += k.cost.output.size();
+    for (const pty::KeyRecord& k : run->keys) bytes += k.cost.output.size();
     total.push_back(std::to_string(bytes) + " B, " +
                     (run->cpu ? format_number(run->cpu->count() / 1000.0, 1) : "?"));
     const auto [median, p99] = latency_median_p99(*run, "Down");

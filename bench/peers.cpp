@@ -22,8 +22,8 @@ const std::vector<Peer>& peers() {
        .arguments = {},
        .page_down = " ",
        .home = "<",
-       .down = xterm::kDown,
-       .up = xterm::kUp,
+       .down = pty::xterm::kDown,
+       .up = pty::xterm::kUp,
        .end = ">",
        .quit = "Q"},
       {.name = "vim -R",
@@ -71,9 +71,9 @@ bool installed(const Peer& peer) {
   return std::system(probe.c_str()) == 0;
 }
 
-std::vector<Step> peer_script(const std::vector<Step>& script, const Peer& peer) {
-  std::vector<Step> out;
-  for (const Step& s : script) {
+std::vector<pty::Step> peer_script(const std::vector<pty::Step>& script, const Peer& peer) {
+  std::vector<pty::Step> out;
+  for (const pty::Step& s : script) {
     const std::string* key = s.command == "PgDn"   ? &peer.page_down
                              : s.command == "Home" ? &peer.home
                              : s.command == "Down" ? &peer.down
@@ -81,7 +81,7 @@ std::vector<Step> peer_script(const std::vector<Step>& script, const Peer& peer)
                              : s.command == "End"  ? &peer.end
                              : s.command == "Esc"  ? &peer.quit
                                                    : nullptr;
-    Step step{s.command, {}, {}};
+    pty::Step step{s.command, {}, {}};
     if (key != nullptr && !key->empty()) step.viewer = {*key};
     out.push_back(std::move(step));
   }

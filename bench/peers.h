@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/key_script.h"
+#include "pty/key_script.h"
 
 namespace bench {
 
@@ -25,6 +25,6 @@ const std::vector<Peer>& peers();
 bool installed(const Peer& peer);
 
 // The reading script with the peer's keys in place of the viewer's.
-std::vector<Step> peer_script(const std::vector<Step>& script, const Peer& peer);
+std::vector<pty::Step> peer_script(const std::vector<pty::Step>& script, const Peer& peer);
 
 }  // namespace bench

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "bench/output_budget.h"
+#include "pty/output_budget.h"
 #include "viewer/screen_layout.h"
 
 namespace bench {
@@ -21,7 +21,7 @@ std::string ratio(std::size_t a, std::size_t b) {
   return b == 0 ? "-" : fixed(static_cast<double>(a) / static_cast<double>(b), 2);
 }
 
-double ms(Micros t) { return static_cast<double>(t.count()) / 1000.0; }
+double ms(pty::Micros t) { return static_cast<double>(t.count()) / 1000.0; }
 
 // Rows of cells, shown aligned for a terminal or as a Markdown table.
 class Table {
@@ -86,7 +86,7 @@ std::vector<std::string> side(const CommandFigures& f) {
 
 const std::vector<std::string> kNoSide(6, "—");
 
-CommandFigures start_figures(const ReadingRun& run) {
+CommandFigures start_figures(const pty::ReadingRun& run) {
   CommandFigures f;
   f.command = "start (first frame)";
   f.presses = 1;
@@ -98,10 +98,10 @@ CommandFigures start_figures(const ReadingRun& run) {
   return f;
 }
 
-CommandFigures total_figures(const ReadingRun& run) {
+CommandFigures total_figures(const pty::ReadingRun& run) {
   CommandFigures t = start_figures(run);
   t.command = "whole run";
-  for (const KeyRecord& k : run.keys) {
+  for (const pty::KeyRecord& k : run.keys) {
     t.bytes += k.cost.output.size();
     t.change.cells += k.cost.change.cells;
     t.change.utf8_bytes += k.cost.change.utf8_bytes;
@@ -117,11 +117,11 @@ std::string sizes(std::size_t low, std::size_t high) {
 
 }  // namespace
 
-std::vector<CommandFigures> command_figures(const ReadingRun& run) {
+std::vector<CommandFigures> command_figures(const pty::ReadingRun& run) {
   std::vector<CommandFigures> out;
   std::map<std::string, std::size_t> index;
   int last_step = -1;
-  for (const KeyRecord& k : run.keys) {
+  for (const pty::KeyRecord& k : run.keys) {
     auto [it, added] = index.try_emplace(k.command, out.size());
     if (added) {
       out.push_back({});
@@ -148,8 +148,8 @@ std::vector<CommandFigures> command_figures(const ReadingRun& run) {
   return out;
 }
 
-std::string comparison_table(const std::string& document, const ReadingRun& viewer,
-                             const ReadingRun& pager, Format format) {
+std::string comparison_table(const std::string& document, const pty::ReadingRun& viewer,
+                             const pty::ReadingRun& pager, Format format) {
   Table table({"command", "n", document + " bytes", "cells", "B/cell", "×UTF-8", "ms", "writes",
                "less bytes", "cells", "B/cell", "×UTF-8", "ms", "writes", "bytes ÷ less"},
               true);
@@ -175,19 +175,19 @@ std::string comparison_table(const std::string& document, const ReadingRun& view
   const CommandFigures vt = total_figures(viewer);
   const CommandFigures pt = total_figures(pager);
   row(vt, &pt);
-  const auto rss = [](const ReadingRun& r) {
+  const auto rss = [](const pty::ReadingRun& r) {
     return r.peak_rss_kb ? std::to_string(*r.peak_rss_kb) + " KB" : "-";
   };
   table.add({"peak RSS", "", rss(viewer), "", "", "", "", "", rss(pager), "", "", "", "", "", ""});
   return table.render(format);
 }
 
-std::string target_report(const std::string& document, const ReadingRun& viewer,
-                          const ReadingRun& pager, Format format) {
+std::string target_report(const std::string& document, const pty::ReadingRun& viewer,
+                          const pty::ReadingRun& pager, Format format) {
   Table table({document + ": target", "verdict", "measured"}, false);
   const auto verdict = [](bool holds) { return holds ? "holds" : "FAILS"; };
-  const auto is_exit = [](const KeyRecord& k) { return k.command == "Esc"; };
-  const auto figures = [](const ReadingRun& run, const std::string& command) {
+  const auto is_exit = [](const pty::KeyRecord& k) { return k.command == "Esc"; };
+  const auto figures = [](const pty::ReadingRun& run, const std::string& command) {
     const auto all = command_figures(run);
     const auto it = std::find_if(all.begin(), all.end(), [&command](const CommandFigures& f) {
       return f.command == command;
@@ -211,7 +211,7 @@ std::string target_report(const std::string& document, const ReadingRun& viewer,
     const CommandFigures ours = figures(viewer, command);
     const CommandFigures theirs = figures(pager, command);
     std::size_t most = 0;
-    for (const KeyRecord& k : viewer.keys)
+    for (const pty::KeyRecord& k : viewer.keys)
       if (k.command == command) most = std::max(most, k.cost.output.size());
     table.add({std::string(name) + " ≤ less's", verdict(per_press(ours) <= per_press(theirs)),
                fixed(per_press(ours), 0) + " B a press (most " + std::to_string(most) +
@@ -221,7 +221,7 @@ std::string target_report(const std::string& document, const ReadingRun& viewer,
   {
     int count = 0;
     std::size_t most = 0;
-    for (const KeyRecord& k : viewer.keys) {
+    for (const pty::KeyRecord& k : viewer.keys) {
       if (is_exit(k) || k.cost.change.cells != 0) continue;
       ++count;
       most = std::max(most, k.cost.output.size());
@@ -237,17 +237,17 @@ std::string target_report(const std::string& document, const ReadingRun& viewer,
     int count = 0;
     bool holds = true;
     std::size_t low = SIZE_MAX, high = 0;
-    for (const KeyRecord& k : viewer.keys) {
+    for (const pty::KeyRecord& k : viewer.keys) {
       if (k.command != command || k.cost.change.cells == 0) continue;
       ++count;
       const std::size_t bytes = k.cost.output.size();
-      holds = holds && bytes <= scroll_budget(k.before, k.after, new_row);
+      holds = holds && bytes <= pty::scroll_budget(k.before, k.after, new_row);
       low = std::min(low, bytes);
       high = std::max(high, bytes);
     }
     if (count == 0) continue;
     table.add({std::string(command) + ": new row + status change + " +
-                   std::to_string(kScrollAllowance) + " B",
+                   std::to_string(pty::kScrollAllowance) + " B",
                verdict(holds), std::to_string(count) + " presses sent " + sizes(low, high) + " B"});
   }
   // Start-up and memory against less's.
@@ -268,7 +268,7 @@ std::string target_report(const std::string& document, const ReadingRun& viewer,
     long most_writes = viewer.start.writes.value_or(0);
     std::size_t blanks = viewer.start_audit.blank_run_bytes, total = viewer.start.output.size();
     std::size_t text = viewer.start_audit.text_bytes;
-    for (const KeyRecord& k : viewer.keys) {
+    for (const pty::KeyRecord& k : viewer.keys) {
       blanks += k.audit.blank_run_bytes;
       text += k.audit.text_bytes;
       total += k.cost.output.size();

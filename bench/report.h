@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/reading_run.h"
+#include "pty/reading_run.h"
 
 namespace bench {
 
@@ -14,23 +14,23 @@ struct CommandFigures {
   int presses = 0;
   int keys = 0;
   std::size_t bytes = 0;
-  Change change;
+  pty::Change change;
   std::optional<long> writes;  // unknown when a key ended the program
-  Micros latency{};            // summed over the keys that sent anything
+  pty::Micros latency{};       // summed over the keys that sent anything
   int timed_keys = 0;
-  Micros latency_max{};
+  pty::Micros latency_max{};
 };
 
-std::vector<CommandFigures> command_figures(const ReadingRun& run);
+std::vector<CommandFigures> command_figures(const pty::ReadingRun& run);
 
 enum class Format { kText, kMarkdown };
 
 // The side-by-side table for one document: start-up, each command, totals, peak memory.
-std::string comparison_table(const std::string& document, const ReadingRun& viewer,
-                             const ReadingRun& pager, Format format);
+std::string comparison_table(const std::string& document, const pty::ReadingRun& viewer,
+                             const pty::ReadingRun& pager, Format format);
 
 // Each target with "holds" or "FAILS" and the figures behind it, less's beside them.
-std::string target_report(const std::string& document, const ReadingRun& viewer,
-                          const ReadingRun& pager, Format format);
+std::string target_report(const std::string& document, const pty::ReadingRun& viewer,
+                          const pty::ReadingRun& pager, Format format);
 
 }  // namespace bench

@@ -12,8 +12,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "bench/key_script.h"
 #include "pty/emulator.h"
+#include "pty/key_script.h"
 
 namespace bench {
 namespace {
@@ -84,7 +84,7 @@ SlowLinkRun run_slow_link(const std::string& program, int baud, int pairs, int k
   Clock::time_point next = Clock::now();
   Clock::time_point last_key{};
   for (int k = 0; k < 2 * pairs; ++k) {
-    const std::string_view key = k % 2 == 0 ? xterm::kPgDn : xterm::kPgUp;
+    const std::string_view key = k % 2 == 0 ? pty::xterm::kPgDn : pty::xterm::kPgUp;
     [[maybe_unused]] const ssize_t n = write(master, key.data(), key.size());
     last_key = Clock::now();
     ++run.keys;
@@ -95,7 +95,7 @@ SlowLinkRun run_slow_link(const std::string& program, int baud, int pairs, int k
   carry(Clock::now() + std::chrono::seconds(60), milliseconds(3000));
   if (last_byte > last_key)
     run.last_key_to_last_byte = std::chrono::duration_cast<milliseconds>(last_byte - last_key);
-  [[maybe_unused]] const ssize_t n = write(master, xterm::kEsc, 1);
+  [[maybe_unused]] const ssize_t n = write(master, pty::xterm::kEsc, 1);
   carry(Clock::now() + std::chrono::seconds(5), milliseconds(1000));
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);

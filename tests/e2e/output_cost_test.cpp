@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "bench/key_script.h"
-#include "bench/metered_run.h"
-#include "bench/output_audit.h"
-#include "bench/output_budget.h"
-#include "bench/reading_run.h"
+#include "pty/key_script.h"
+#include "pty/metered_run.h"
+#include "pty/output_audit.h"
+#include "pty/output_budget.h"
+#include "pty/reading_run.h"
 #include "viewer/screen_layout.h"
 
-namespace bench {
+namespace e2e {
 namespace {
 
-const char* const kF1 = xterm::kFunction[0];
+const char* const kF1 = pty::xterm::kFunction[0];
 
 using viewer::kTextBottom;
 using viewer::kTextTop;
@@ -23,27 +23,27 @@ constexpr console::Position kWaitingCursor{viewer::kStatusRow, console::kColumns
 // A fresh run of a program with its first frame drawn.
 class ViewerRun {
  public:
-  explicit ViewerRun(const char* program) : metered_(terminal_launch(program)) {
-    const KeyCost first = metered_.start();
+  explicit ViewerRun(const char* program) : metered_(pty::terminal_launch(program)) {
+    const pty::KeyCost first = metered_.start();
     EXPECT_TRUE(first.settled) << program << ": no first frame";
     auditor_.audit(first.output);
   }
-  KeyCost press(const std::string& key) {
-    KeyCost cost = metered_.press(key);
+  pty::KeyCost press(const std::string& key) {
+    pty::KeyCost cost = metered_.press(key);
     EXPECT_TRUE(cost.settled) << "no end of output for the key";
     audit_ = auditor_.audit(cost.output);
     return cost;
   }
-  const OutputAudit& audit() const { return audit_; }
-  MeteredRun& metered() { return metered_; }
+  const pty::OutputAudit& audit() const { return audit_; }
+  pty::MeteredRun& metered() { return metered_; }
 
  private:
-  MeteredRun metered_;
-  OutputAuditor auditor_;
-  OutputAudit audit_;
+  pty::MeteredRun metered_;
+  pty::OutputAuditor auditor_;
+  pty::OutputAudit audit_;
 };
 
-std::string row_text(const ScreenShot& s, int row) {
+std::string row_text(const pty::ScreenShot& s, int row) {
   std::string out;
   for (int c = 0; c < s.columns; ++c) out += pty::utf8(s.at(row, c).glyph);
   return out;
@@ -59,22 +59,25 @@ TEST(OutputCost, RedrawThatChangesNothingSendsNoCells) {
     std::string key;
   };
   const Case cases[] = {
-      {"PgUp at the top", CATALOG_PATH, {}, xterm::kPgUp},
-      {"Up at the top", CATALOG_PATH, {}, xterm::kUp},
-      {"Left at column 1 (a full redraw)", CATALOG_PATH, {}, xterm::kLeft},
-      {"Shift+F1 (no command)", CATALOG_PATH, {}, xterm::kShiftF1},
-      {"End on the last page (a full redraw)", CATALOG_PATH, {xterm::kEnd}, xterm::kEnd},
-      {"PgDn on the last page (a full redraw)", PURCHASE_PATH, {xterm::kEnd}, xterm::kPgDn},
+      {"PgUp at the top", CATALOG_PATH, {}, pty::xterm::kPgUp},
+      {"Up at the top", CATALOG_PATH, {}, pty::xterm::kUp},
+      {"Left at column 1 (a full redraw)", CATALOG_PATH, {}, pty::xterm::kLeft},
+      {"Shift+F1 (no command)", CATALOG_PATH, {}, pty::xterm::kShiftF1},
+      {"End on the last page (a full redraw)", CATALOG_PATH, {pty::xterm::kEnd}, pty::xterm::kEnd},
+      {"PgDn on the last page (a full redraw)",
+       PURCHASE_PATH,
+       {pty::xterm::kEnd},
+       pty::xterm::kPgDn},
       {"F1 with no label in the document (a full redraw)", PURCHASE_PATH, {}, kF1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ViewerRun run(c.program);
     for (const std::string& key : c.before) run.press(key);
-    const KeyCost cost = run.press(c.key);
+    const pty::KeyCost cost = run.press(c.key);
     EXPECT_TRUE(run.metered().running());
     EXPECT_EQ(cost.change.cells, 0);
-    EXPECT_LE(cost.output.size(), kUnchangedFrameBytes) << "sent: " << cost.output;
+    EXPECT_LE(cost.output.size(), pty::kUnchangedFrameBytes) << "sent: " << cost.output;
     EXPECT_EQ(run.metered().screen().cursor(), kWaitingCursor);
   }
 }
@@ -85,20 +88,21 @@ TEST(OutputCost, OneLineScrollSendsAboutOneRow) {
     SCOPED_TRACE(program);
     ViewerRun run(program);
     for (const auto& [key, new_row] :
-         {std::pair{xterm::kDown, kTextBottom}, {xterm::kUp, kTextTop}}) {
+         {std::pair{pty::xterm::kDown, kTextBottom}, {pty::xterm::kUp, kTextTop}}) {
       for (int press = 1; press <= 10; ++press) {
-        SCOPED_TRACE(std::string(key == xterm::kDown ? "Down " : "Up ") + std::to_string(press));
-        const ScreenShot before = shoot(run.metered().screen());
-        const KeyCost cost = run.press(key);
-        const ScreenShot after = shoot(run.metered().screen());
+        SCOPED_TRACE(std::string(key == pty::xterm::kDown ? "Down " : "Up ") +
+                     std::to_string(press));
+        const pty::ScreenShot before = pty::shoot(run.metered().screen());
+        const pty::KeyCost cost = run.press(key);
+        const pty::ScreenShot after = pty::shoot(run.metered().screen());
         // The rows that stay in view moved by one: this was a scroll, not a new page.
         for (int r = kTextTop; r < kTextBottom; ++r) {
-          const int from = key == xterm::kDown ? r + 1 : r;
-          const int to = key == xterm::kDown ? r : r + 1;
+          const int from = key == pty::xterm::kDown ? r + 1 : r;
+          const int to = key == pty::xterm::kDown ? r : r + 1;
           ASSERT_EQ(row_text(after, to), row_text(before, from)) << "row " << to;
         }
-        EXPECT_LE(cost.output.size(), scroll_budget(before, after, new_row))
-            << "new row " << row_utf8_bytes(after, new_row) << " B of UTF-8";
+        EXPECT_LE(cost.output.size(), pty::scroll_budget(before, after, new_row))
+            << "new row " << pty::row_utf8_bytes(after, new_row) << " B of UTF-8";
         // libvterm does not have synchronized output: none is sent.
         EXPECT_EQ(run.audit().sync_begins, 0);
       }
@@ -113,10 +117,10 @@ TEST(OutputCost, PageCostsLittleMoreThanItsGlyphs) {
     SCOPED_TRACE(program);
     ViewerRun run(program);
     for (int page = 1; page <= 20; ++page) {
-      const KeyCost cost = run.press(xterm::kPgDn);
+      const pty::KeyCost cost = run.press(pty::xterm::kPgDn);
       if (cost.change.cells == 0) break;  // the last page, redrawn the same
       SCOPED_TRACE("PgDn " + std::to_string(page));
-      EXPECT_LE(cost.output.size(), page_budget(cost.change))
+      EXPECT_LE(cost.output.size(), pty::page_budget(cost.change))
           << cost.change.cells << " cells changed, " << cost.change.utf8_bytes
           << " B of UTF-8; sent "
           << static_cast<double>(cost.output.size()) / static_cast<double>(cost.change.utf8_bytes)
@@ -129,4 +133,4 @@ TEST(OutputCost, PageCostsLittleMoreThanItsGlyphs) {
 }
 
 }  // namespace
-}  // namespace bench
+}  // namespace e2e

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/key_script.h"
-#include "bench/metered_run.h"
-#include "bench/output_audit.h"
+#include "pty/key_script.h"
+#include "pty/metered_run.h"
+#include "pty/output_audit.h"
 
-namespace bench {
+namespace pty {
 
 // One key of the script as the terminal saw it.
 struct KeyRecord {
@@ -38,4 +38,4 @@ ReadingRun run_reading(const pty::Launch& how, const std::vector<Step>& steps, b
 // The environment both sides run in: an xterm with 16 colours in a UTF-8 locale.
 pty::Launch terminal_launch(std::string program);
 
-}  // namespace bench
+}  // namespace pty

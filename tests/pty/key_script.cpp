@@ -1,11 +1,11 @@
 // The key script: the xterm byte sequences of each key, and for less its own command keys.
-#include "bench/key_script.h"
+#include "pty/key_script.h"
 
 #include <algorithm>
 
 #include "viewer/screen_layout.h"
 
-namespace bench {
+namespace pty {
 
 std::vector<Step> reading_script(const document::Image& image) {
   std::vector<Step> steps;
@@ -25,4 +25,4 @@ std::vector<Step> reading_script(const document::Image& image) {
   return steps;
 }
 
-}  // namespace bench
+}  // namespace pty

@@ -1,12 +1,12 @@
 // The output audit: an SGR pen model over the sequences the escape reader finds.
-#include "bench/output_audit.h"
+#include "pty/output_audit.h"
 
 #include <string>
 #include <vector>
 
 #include "pty/escape_reader.h"
 
-namespace bench {
+namespace pty {
 namespace {
 
 std::vector<long> parameters(std::string_view p) {
@@ -172,4 +172,4 @@ OutputAudit OutputAuditor::audit(std::string_view out) {
   return a;
 }
 
-}  // namespace bench
+}  // namespace pty

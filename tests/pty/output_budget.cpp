@@ -1,7 +1,7 @@
 // The output budgets, counted from the emulated screen before and after a key.
-#include "bench/output_budget.h"
+#include "pty/output_budget.h"
 
-namespace bench {
+namespace pty {
 
 std::size_t scroll_budget(const ScreenShot& before, const ScreenShot& after, int new_row) {
   const int status_row = after.rows - 1;
@@ -14,4 +14,4 @@ std::size_t page_budget(const Change& change) {
          kPageAllowance;
 }
 
-}  // namespace bench
+}  // namespace pty

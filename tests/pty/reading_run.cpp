@@ -1,9 +1,9 @@
 // The reading run: start, each key in turn, the exit and its peak memory.
-#include "bench/reading_run.h"
+#include "pty/reading_run.h"
 
 #include <algorithm>
 
-namespace bench {
+namespace pty {
 
 pty::Launch terminal_launch(std::string program) {
   pty::Launch how;
@@ -58,4 +58,4 @@ ReadingRun run_reading(const pty::Launch& how, const std::vector<Step>& steps, b
   return run;
 }
 
-}  // namespace bench
+}  // namespace pty

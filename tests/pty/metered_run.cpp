@@ -1,9 +1,9 @@
 // The metered run: snapshots of the emulated screen, and the wait for a key's last byte.
-#include "bench/metered_run.h"
+#include "pty/metered_run.h"
 
 #include <fstream>
 
-namespace bench {
+namespace pty {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -139,4 +139,4 @@ bool MeteredRun::idle() const {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
 }
 
-}  // namespace bench
+}  // namespace pty

@@ -1,4 +1,4 @@
-// The fixed key script of the benchmark: the viewer's keys and the closest keys of less.
+// The reading run's keys: the viewer's as an xterm sends them and the closest keys of less.
 #pragma once
 
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "document/image.h"
 
-namespace bench {
+namespace pty {
 
 // What an xterm sends for the viewer's keys.
 namespace xterm {
@@ -41,4 +41,4 @@ inline constexpr const char* kLessOptions = "-R -S -#20 -i";
 // Home, 40 Down, 40 Up, End, Home, Esc.
 std::vector<Step> reading_script(const document::Image& image);
 
-}  // namespace bench
+}  // namespace pty

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "bench/metered_run.h"
+#include "pty/metered_run.h"
 
-namespace bench {
+namespace pty {
 
 // A redraw that changes nothing sends nothing: the cursor already waits where it was.
 inline constexpr std::size_t kUnchangedFrameBytes = 0;
@@ -24,4 +24,4 @@ std::size_t scroll_budget(const ScreenShot& before, const ScreenShot& after, int
 // The most a page may send for the change it made.
 std::size_t page_budget(const Change& change);
 
-}  // namespace bench
+}  // namespace pty

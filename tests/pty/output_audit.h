@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace bench {
+namespace pty {
 
 struct OutputAudit {
   int sync_begins = 0;  // CSI ?2026h
@@ -46,4 +46,4 @@ class OutputAuditor {
   bool known_ = false;
 };
 
-}  // namespace bench
+}  // namespace pty

@@ -13,7 +13,7 @@
 #include "pty/emulator.h"
 #include "pty/pty_session.h"
 
-namespace bench {
+namespace pty {
 
 using Micros = std::chrono::microseconds;
 
@@ -82,4 +82,4 @@ class MeteredRun {
   pty::PtySession pty_;
 };
 
-}  // namespace bench
+}  // namespace pty
