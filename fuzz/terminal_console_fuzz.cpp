@@ -24,13 +24,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A printer that takes nothing: a FIFO whose reader never reads, made once per process.
+// A printer that takes nothing: a FIFO whose reader never reads, made once per process
+// and removed with its folder when the process ends.
+char g_folder[] = "/tmp/console_fuzz_XXXXXX";
+
 std::string printer_path() {
   static const std::string path = [] {
-    char dir[] = "/tmp/console_fuzz_XXXXXX";
-    fuzz::check(mkdtemp(dir) != nullptr, "no temporary folder");
-    const std::string fifo = std::string(dir) + "/printer";
+    fuzz::check(mkdtemp(g_folder) != nullptr, "no temporary folder");
+    const std::string fifo = std::string(g_folder) + "/printer";
     fuzz::check(mkfifo(fifo.c_str(), 0600) == 0, "no FIFO");
+    std::atexit([] {
+      unlink((std::string(g_folder) + "/printer").c_str());
+      rmdir(g_folder);
+    });
     return fifo;
   }();
   return path;
