@@ -1,5 +1,5 @@
 // Writes the fuzz targets' seed corpora: key sequences from the decoder's tables, the two
-// documents as texts and images, and sessions over them.
+// documents as texts and images, and key runs over them.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -111,14 +111,14 @@ int main(int argc, char** argv) {
           Bytes(wide_program.begin(), wide_program.end()));
   }
 
-  // Sessions: the first 3000 bytes of each document (its lines with LF), then keys of the
+  // Key runs: the first 3000 bytes of each document (its lines with LF), then keys of the
   // pool (indexes below its size).
   std::mt19937 random(1);
   for (const auto& [name, image] : documents) {
     Bytes text;
     for (const char c : text_of(image).substr(0, 3000))
       if (c != '\r') text += c;
-    for (int session = 0; session < 4; ++session) {
+    for (int run = 0; run < 4; ++run) {
       // FuzzedDataProvider takes bytes from the front and integers from the back: the
       // text first, then the keys last to first, then the length (high byte last).
       Bytes keys;
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
       const Bytes backwards(keys.rbegin(), keys.rend());
       const Bytes length = {static_cast<char>(text.size() & 0xFF),
                             static_cast<char>(text.size() >> 8)};
-      write(out / "engine", Bytes(name) + "-" + std::to_string(session), text + backwards + length);
+      write(out / "engine", Bytes(name) + "-" + std::to_string(run), text + backwards + length);
     }
   }
 

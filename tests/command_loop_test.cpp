@@ -62,7 +62,7 @@ TEST(CommandLoop, KeysOutsideTheTableChangeNothing) {
       keys::kTab,
       keys::kBackspace,
   };
-  const auto snapshots = e.session(ignored);
+  const auto snapshots = e.snapshots(ignored);
   ASSERT_EQ(snapshots.size(), ignored.size() + 1);
   for (const auto& s : snapshots) EXPECT_EQ(s.screen, snapshots.front().screen);
 }

@@ -68,7 +68,7 @@ TEST(GoToLine, LineNumberParser) {
 TEST(GoToLine, PromptAndFieldOnTheStatusRow) {
   Engine e(numbered(30));
   e.run({});
-  const auto shots = e.session({kN, keys::kEsc});
+  const auto shots = e.snapshots({kN, keys::kEsc});
   ASSERT_EQ(shots.size(), 3u);  // the loop, the editor, the loop again
   const auto& prompt = shots[1].screen;
   std::string row, attrs;
@@ -95,7 +95,7 @@ TEST(GoToLine, FieldKeepsItsTextAndTheOffsetStays) {
   EXPECT_EQ(e.state.view, (View{119, 20}));
   EXPECT_EQ(testing_support::row_and_col(e.console), "0120,Col=021");
 
-  const auto shots = e.session(std::vector{kN} + keys::text("5") + std::vector{keys::kEnter});
+  const auto shots = e.snapshots(std::vector{kN} + keys::text("5") + std::vector{keys::kEnter});
   ASSERT_GE(shots.size(), 2u);
   std::string field;
   for (int c = viewer::kLineFieldOrigin.column; c < viewer::kLineFieldOrigin.column + 4; ++c)

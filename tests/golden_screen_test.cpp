@@ -19,7 +19,7 @@ namespace keys = testing_support::keys;
 
 // The screen the engine shows once it waits for a key after `keys`.
 console::TextScreen shown_after(Engine& e, const std::vector<console::Key>& keys) {
-  const auto shots = e.session(keys);
+  const auto shots = e.snapshots(keys);
   EXPECT_FALSE(shots.empty());
   return shots.empty() ? console::TextScreen{} : shots.back().screen;
 }

@@ -94,7 +94,7 @@ TEST(LabelJump, CatalogueMenuKeys) {
   for (int n = 1; n <= 10; ++n) {
     SCOPED_TRACE(n);
     Engine e(copy(programs::catalog_image()));
-    const auto s = e.session({keys::f(n), keys::f(n), modified[0], modified[1], modified[2]});
+    const auto s = e.snapshots({keys::f(n), keys::f(n), modified[0], modified[1], modified[2]});
     ASSERT_EQ(s.size(), 6u);
     const auto line = s[1].view.top_line;
     const std::uint8_t label = n == 10 ? '0' : static_cast<std::uint8_t>('0' + n);

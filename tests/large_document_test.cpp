@@ -61,7 +61,7 @@ TEST(LargeDocument, AWideProgramReadsWholeThroughTheEngine) {
                       Keys{keys::kHome} + Keys{f} + keys::text(testing_support::kLastLineWord) +
                       Keys{keys::kEnter} + Keys{keys::kHome, keys::f(7)};
   // A snapshot at every wait for a key: shots[k] is the screen after the script's first k keys.
-  const auto shots = e.session(script);
+  const auto shots = e.snapshots(script);
   ASSERT_EQ(shots.size(), script.size() + 1);
   const auto last_row = [](int line) { return testing_support::large_document_row(line, kLines); };
 

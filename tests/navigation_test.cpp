@@ -24,10 +24,10 @@ std::string row_digits(int top_line) {
   return std::string(4 - digits.size(), '0') + digits;
 }
 
-// Runs the keys in one session and gives the view after each of them.
+// Runs the keys in one run of the engine and gives the view after each of them.
 std::vector<viewer::View> views_after(Engine& e, const std::vector<console::Key>& ks) {
   std::vector<viewer::View> out;
-  const auto snapshots = e.session(ks);
+  const auto snapshots = e.snapshots(ks);
   for (std::size_t k = 1; k < snapshots.size(); ++k) out.push_back(snapshots[k].view);
   return out;
 }
@@ -50,7 +50,7 @@ TEST(Navigation, PagingThroughTheRealDocuments) {
 
 TEST(Navigation, EndShowsTheLastLineOnRow23AndDownStaysThere) {
   Engine e(copy(programs::catalog_image()));
-  const auto s = e.session({keys::kRight, keys::kEnd, keys::kDown});
+  const auto s = e.snapshots({keys::kRight, keys::kEnd, keys::kDown});
   ASSERT_EQ(s.size(), 4u);
   const int last_top = last_top_of(e);
   EXPECT_EQ(s[2].view, (viewer::View{static_cast<std::int16_t>(last_top), 0}));
@@ -141,7 +141,7 @@ TEST(Navigation, PgUpClampsAndUsesTheOffset) {
 
 TEST(Navigation, ShortDocumentsNeverMove) {
   Engine e(Engine::image_of("one\ntwo\nthree\n"));
-  for (const auto& s : e.session({keys::kPgDn, keys::kEnd, keys::kDown}))
+  for (const auto& s : e.snapshots({keys::kPgDn, keys::kEnd, keys::kDown}))
     EXPECT_EQ(s.view.top_line, 0);
 }
 
@@ -154,7 +154,7 @@ std::string numbered(int n) {
 
 TEST(Navigation, DownAndUpScrollTheWindowAndDrawOneLine) {
   Engine e(Engine::image_of(numbered(60)));
-  const auto s = e.session({keys::kDown, keys::kUp});
+  const auto s = e.snapshots({keys::kDown, keys::kUp});
   ASSERT_EQ(s.size(), 3u);
   const auto& before = s[0].screen;
   const auto& down = s[1].screen;
@@ -172,7 +172,7 @@ TEST(Navigation, DownAndUpScrollTheWindowAndDrawOneLine) {
 TEST(Navigation, ScrollsDrawWithTheAttributeTheLastDrawingLeft) {
   Engine e(Engine::image_of(numbered(60)));
   e.state.view.top_line = 8;  // rows show lines 8..30; line 30 ends by setting 0x1F
-  const auto s = e.session({keys::kUp, keys::kLeft});
+  const auto s = e.snapshots({keys::kUp, keys::kLeft});
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0].attribute, 0x1F);
   // Line 7 comes in at the top in 0x1F, on a 0x1F fill.
@@ -190,7 +190,7 @@ TEST(Navigation, ScrollWithAnOffsetLeavesShortLinesBlank) {
     text += (k == 23 ? std::string(45, 'y') : std::string(10, 'x')) + "\n";
   Engine e(Engine::image_of(text));
   e.state.view.offset = 40;
-  const auto s = e.session({keys::kDown, keys::kDown});
+  const auto s = e.snapshots({keys::kDown, keys::kDown});
   ASSERT_EQ(s.size(), 3u);
   // Line 23 enters on row 23 from its 41st byte; then line 24, shorter than the
   // offset, leaves row 23 blank.

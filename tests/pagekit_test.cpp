@@ -473,7 +473,7 @@ TEST(Pagekit, NewWritesAStarterThatPassesTheCheckAndNeverOverwrites) {
       << checked.out;
 
   testing_support::Engine e(image_of(read_text(file)));
-  const auto screens = e.session(
+  const auto screens = e.snapshots(
       {testing_support::keys::f(1), testing_support::keys::f(2), testing_support::keys::f(3)});
   ASSERT_EQ(screens.size(), 4u);
   EXPECT_NE(row_of(screens[0].screen, 4).find("Press the key of a section"), std::string::npos);

@@ -177,7 +177,7 @@ TEST(PrintCommand, TheViewComesBackAsItWas) {
     Engine v(fixture());
     v.files.create_succeeds = c.create_succeeds;
     v.files.open_succeeds = c.open_succeeds;
-    const auto shots = v.session(Keys{keys::kPgDn, keys::kRight, kT} + c.ks);
+    const auto shots = v.snapshots(Keys{keys::kPgDn, keys::kRight, kT} + c.ks);
     ASSERT_EQ(shots.size(), 4 + c.ks.size());
     const auto& before = shots[2];  // waiting for T
     const auto& after = shots.back();
@@ -189,7 +189,7 @@ TEST(PrintCommand, TheViewComesBackAsItWas) {
 
 TEST(PrintCommand, TThenEnterPrintsToTheSameNameAgain) {
   Engine v(fixture());
-  v.session(Keys{kT} + keys::text("copy.txt") + Keys{keys::kEnter, kT, keys::kEnter});
+  v.snapshots(Keys{kT} + keys::text("copy.txt") + Keys{keys::kEnter, kT, keys::kEnter});
   std::vector<std::string> created;
   for (const auto& call : v.files.calls) {
     if (call.op == "create") created.push_back(call.name);

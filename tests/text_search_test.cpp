@@ -34,7 +34,7 @@ View continue_find(Engine& e) {
 
 // What the find field shows on screen when the prompt opens.
 std::string prompt_shows(Engine& e) {
-  const auto shots = e.session({kF, keys::kEsc});
+  const auto shots = e.snapshots({kF, keys::kEsc});
   EXPECT_EQ(shots.size(), 3u);
   std::string shown;
   for (int c = viewer::kFindFieldOrigin.column; c < viewer::kFindFieldOrigin.column + 63; ++c)

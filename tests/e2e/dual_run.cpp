@@ -50,7 +50,7 @@ DualRun::DualRun(const Program& program, const pty::Launch& how, const Expectati
       std::vector<std::uint8_t>(program.image.begin(), program.image.end()));
   std::vector<console::Key> all;
   for (const Step& s : steps_) all.insert(all.end(), s.keys.begin(), s.keys.end());
-  snapshots_ = engine_->session(all);
+  snapshots_ = engine_->snapshots(all);
   terminal_ = std::make_unique<pty::PtySession>(how);
 }
 

@@ -1,4 +1,4 @@
-// One session played twice, on the built program in a terminal and on the engine, compared at every
+// One key script played twice, on the built program in a terminal and on the engine, compared at every
 // step.
 #pragma once
 

@@ -78,10 +78,10 @@ const Locale kLocales[] = {
     {"latin1_missing", {{"LANG", "en_US.ISO-8859-1"}}, Glyphs::kAscii},
 };
 
-// A session that makes the programs send every kind of output: the first paint, the
+// Keys that make the programs send every kind of output: the first paint, the
 // one-line scrolls, full redraws, prompts with control characters typed into their
 // fields, the size notice and the repaint after it, and the exit.
-std::vector<Step> full_session() {
+std::vector<Step> every_kind_of_output() {
   const console::Key controls[] = {{console::Scan::kBackslash, 0x1C},
                                    {console::Scan::kRightBracket, 0x1D},
                                    {console::Scan::k6, 0x1E},
@@ -111,7 +111,7 @@ TEST_P(LocaleTest, ShowsTheScreenAndSendsNothingRaw) {
   pty::Launch how = pty::launch(program->path, false);
   how.env = locale.env;
   how.env.emplace_back("TERM", "xterm-256color");
-  DualRun run(*program, how, {Palette::kAnsi16, locale.glyphs}, full_session());
+  DualRun run(*program, how, {Palette::kAnsi16, locale.glyphs}, every_kind_of_output());
   EXPECT_TRUE(run.play());
   const auto fault = first_fault(run.terminal().output(), locale.glyphs == Glyphs::kAscii);
   EXPECT_FALSE(fault.has_value()) << *fault;

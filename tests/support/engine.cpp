@@ -51,7 +51,7 @@ bool Engine::run(const std::vector<console::Key>& keys) {
   }
 }
 
-std::vector<Engine::Snapshot> Engine::session(const std::vector<console::Key>& keys) {
+std::vector<Engine::Snapshot> Engine::snapshots(const std::vector<console::Key>& keys) {
   std::vector<Snapshot> out;
   console.on_read = [&] { out.push_back({console.screen(), state.view, state.attribute}); };
   run(keys);

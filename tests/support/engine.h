@@ -61,7 +61,7 @@ class Engine {
   bool run(const std::vector<console::Key>& keys);
   // Runs the keys and gives a snapshot at every wait for a key: before the first
   // key, then after each one that let the loop read again.
-  std::vector<Snapshot> session(const std::vector<console::Key>& keys);
+  std::vector<Snapshot> snapshots(const std::vector<console::Key>& keys);
 
   std::vector<std::uint8_t> bytes;
   document::Image image;

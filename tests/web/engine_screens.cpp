@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     ends.push_back(keys.size());
   }
   testing_support::Engine engine(std::move(*image));
-  const auto snapshots = engine.session(keys);
+  const auto snapshots = engine.snapshots(keys);
   // A run that quit read its last key without waiting again; keys after Quit do nothing.
   const bool quit = snapshots.size() <= keys.size();
   std::string screens = screen_json(snapshots.at(0).screen);
