@@ -60,8 +60,9 @@ class TerminalInput {
 // The viewer's --help after its usage line: what it shows, the keys, the environment.
 std::string viewer_help(std::string_view document, std::string_view manual) {
   std::string help = "Shows " + std::string(document) + R"( built into this program. It draws an
-80 x 25 colour text screen on the terminal of standard input and output, which
-must be at least 80 x 24. After Esc the document stays on the terminal.
+80 x 25 colour text screen on the terminal of standard output, which must be
+at least 80 x 24, and reads its keys from standard input, or from /dev/tty
+when standard input is not a terminal. After Esc the document stays on the terminal.
 
 Written to a pipe or a file, it writes the document instead as a reader sees
 it: one line per document line, without markup, in the locale's characters,
