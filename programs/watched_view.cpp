@@ -17,6 +17,7 @@
 #include "kit/document_file.h"
 #include "kit/file_watch.h"
 #include "programs/support/environment.h"
+#include "programs/support/terminal_escape.h"
 #include "terminal/terminal_console.h"
 #include "viewer/command_loop.h"
 #include "viewer/screen_layout.h"
@@ -44,17 +45,6 @@ std::string status_cells(std::string_view utf8) {
   cells.resize(console::kColumns, ' ');
   return cells;
 }
-
-// Esc on the terminal gives up a print that stalls, as in the programs.
-class TerminalEscape : public devices::WriteCancel {
- public:
-  explicit TerminalEscape(terminal::TerminalConsole& terminal) : terminal_(terminal) {}
-  int wait_fd() const override { return terminal_.input_fd(); }
-  bool escape_pressed() override { return terminal_.take_escape(); }
-
- private:
-  terminal::TerminalConsole& terminal_;
-};
 
 // The terminal console as the viewer sees it, but woken by the file watch: a change that gives
 // a good document ends the run with Reload; one that fails the check shows its first message

@@ -17,6 +17,7 @@
 #include "document/image.h"
 #include "programs/support/environment.h"
 #include "programs/support/piped_output.h"
+#include "programs/support/terminal_escape.h"
 #include "terminal/terminal_console.h"
 #include "viewer/command_loop.h"
 #include "viewer/state.h"
@@ -24,17 +25,6 @@
 namespace programs {
 using namespace cli;  // the command-line conventions every program follows
 namespace {
-
-// Esc on the terminal gives up a print that stalls; the console keeps the other keys.
-class TerminalEscape : public devices::WriteCancel {
- public:
-  explicit TerminalEscape(terminal::TerminalConsole& terminal) : terminal_(terminal) {}
-  int wait_fd() const override { return terminal_.input_fd(); }
-  bool escape_pressed() override { return terminal_.take_escape(); }
-
- private:
-  terminal::TerminalConsole& terminal_;
-};
 
 // Where the keys come from: standard input when it is a terminal, else /dev/tty; -1 when
 // neither is.
