@@ -18,6 +18,7 @@
 #include "devices/descriptor_write.h"
 #include "fuzz/fuzz_check.h"
 #include "pty/pty_session.h"
+#include "pty/terminal_modes.h"
 #include "terminal/terminal_console.h"
 
 namespace {
@@ -77,27 +78,6 @@ int console_body(const std::string& printer) {
   return 0;
 }
 
-// The modes a fresh pseudo-terminal starts in, which the console finds and must leave.
-termios fresh_modes() {
-  static const termios modes = [] {
-    int master = -1;
-    int slave = -1;
-    termios t{};
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-      tcgetattr(slave, &t);
-      close(master);
-      close(slave);
-    }
-    return t;
-  }();
-  return modes;
-}
-
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
-}
-
 }  // namespace
 
 // Input: operations, each an opcode byte and its arguments: bytes typed, a resize, a stop
@@ -152,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(exit.has_value(), "Esc did not end the run");
   fuzz::check(WIFEXITED(exit->status) && WEXITSTATUS(exit->status) == 0,
               "the console ended badly: " + exit->describe());
-  fuzz::check(same_modes(fresh_modes(), term.slave_modes()),
+  fuzz::check(pty::same_modes(pty::fresh_pty_modes(), term.slave_modes()),
               "the terminal's modes were not handed back");
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "document/image.h"
 #include "e2e/dual_run.h"
+#include "pty/terminal_modes.h"
 
 namespace e2e {
 namespace {
@@ -22,24 +23,8 @@ namespace {
 using std::chrono::microseconds;
 using Clock = std::chrono::steady_clock;
 
-// The modes a fresh pseudo-terminal starts in, which the program found and must leave.
-termios fresh_pty_modes() {
-  int master = -1;
-  int slave = -1;
-  termios t{};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    tcgetattr(slave, &t);
-    close(master);
-    close(slave);
-  }
-  return t;
-}
-
 ::testing::AssertionResult same_modes(const termios& want, const termios& got) {
-  if (want.c_iflag == got.c_iflag && want.c_oflag == got.c_oflag && want.c_cflag == got.c_cflag &&
-      want.c_lflag == got.c_lflag && want.c_cc[VMIN] == got.c_cc[VMIN] &&
-      want.c_cc[VTIME] == got.c_cc[VTIME])
-    return ::testing::AssertionSuccess();
+  if (pty::same_modes(want, got)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << std::hex << "iflag " << got.c_iflag << " (want " << want.c_iflag << "), oflag "
          << got.c_oflag << " (" << want.c_oflag << "), lflag " << got.c_lflag << " ("
@@ -73,7 +58,7 @@ struct SignalCase {
 class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalTest, HandsTheTerminalBackAsItWas) {
-  const termios fresh = fresh_pty_modes();
+  const termios fresh = pty::fresh_pty_modes();
   pty::Launch how = pty::launch(catalog().path, false);
   how.shown_before = "\x1b[?25l";  // a cursor some earlier program left hidden
   pty::PtySession term(how);
@@ -110,7 +95,7 @@ namespace k = testing_support::keys;
 // A stop from outside hands the terminal back to the shell; continuing takes raw mode back
 // and repaints all of it, whatever the shell wrote meanwhile.
 TEST(JobControlTest, StopRestoresTheTerminalAndContinueRepaintsIt) {
-  const termios fresh = fresh_pty_modes();
+  const termios fresh = pty::fresh_pty_modes();
   pty::Launch how = pty::launch(catalog().path, false);
   how.job_control = true;
   DualRun run(catalog(), how, {}, steps_for({k::kDown, k::kPgDn, k::kDown, k::kEsc}));
