@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/ansi_document.h"
 #include "document/image.h"
 #include "kit/check.h"
 #include "pty/key_script.h"
 #include "pty/metered_run.h"
 #include "pty/reading_run.h"
+#include "publish/publish.h"
 #include "support/engine.h"
 #include "support/large_document.h"
 #include "support/temp_dir.h"
@@ -120,7 +120,7 @@ Document prepare(const testing_support::TempDir& dir, int lines) {
   d.text_bytes = image.text_length();
   d.wide = image.layout() == document::Layout::kWide;
   const auto ansi = dir.path() / (name + ".ansi");
-  std::ofstream(ansi, std::ios::binary) << bench::ansi_document(image);
+  std::ofstream(ansi, std::ios::binary) << publish::as_ansi(image, true);
   std::ofstream(d.less) << "#!/bin/sh\nexec less " << pty::kLessOptions << " '" << ansi.string()
                         << "'\n";
   chmod(d.less.c_str(), 0755);

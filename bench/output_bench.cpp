@@ -9,13 +9,13 @@
 #include <iostream>
 #include <string_view>
 
-#include "bench/ansi_document.h"
 #include "bench/frame_timing.h"
 #include "bench/peer_table.h"
 #include "bench/peers.h"
 #include "bench/report.h"
 #include "bench/slow_link.h"
 #include "programs/images.h"
+#include "publish/publish.h"
 #include "support/temp_dir.h"
 #include "viewer/screen_layout.h"
 
@@ -32,7 +32,7 @@ struct Subject {
 std::string less_launcher(const testing_support::TempDir& dir, const std::string& name,
                           const document::Image& image) {
   const auto text = dir.path() / (name + ".ansi");
-  std::ofstream(text, std::ios::binary) << bench::ansi_document(image);
+  std::ofstream(text, std::ios::binary) << publish::as_ansi(image, true);
   const auto script = dir.path() / ("less-" + name);
   std::ofstream(script) << "#!/bin/sh\nexec less " << pty::kLessOptions << " '" << text.string()
                         << "'\n";
@@ -45,7 +45,7 @@ std::string peer_launcher(const testing_support::TempDir& dir, const std::string
                           const document::Image& image, const bench::Peer& peer) {
   const auto text = dir.path() / (name + (peer.ansi ? ".ansi" : ".txt"));
   std::ofstream(text, std::ios::binary)
-      << (peer.ansi ? bench::ansi_document(image) : bench::plain_document(image));
+      << (peer.ansi ? publish::as_ansi(image, true) : publish::as_text(image, true));
   std::string file = peer.name;
   for (char& c : file)
     if (c == ' ') c = '_';
