@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
   echo "One line per source file, taken from the comment each file opens with"
   echo "(regenerate with \`scripts/code-map.sh\`)."
   echo
-  git ls-files '*.cpp' '*.h' | sort | while read -r f; do
+  git ls-files '*.cpp' '*.h' '*.js' '*.mjs' | sort | while read -r f; do
     # The opening comment may wrap over several lines: join it, then keep its first sentence.
     sentence=$(awk '/^\/\//{sub(/^\/\/ ?/, ""); printf "%s ", $0; next} {exit}' "$f" |
       sed -E 's/[[:space:]]+$//; s/^(([^.]|\.[^ ])*\.)( .*)?$/\1/')
