@@ -1,10 +1,13 @@
 // Every command, scripted, on both programs and on terminals of each capability set: the terminal
 // shows what the engine holds.
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -140,6 +143,52 @@ TEST_P(TmuxDifferentialTest, TmuxShowsTheEngineScreenAfterEveryKey) {
   DualRun run(*program, how, {set.palette, Glyphs::kUtf8}, steps_for(keys));
   run.set_patience(pty::Millis(3000));
   ASSERT_TRUE(run.play());
+}
+
+// Holds a process as a debugger does, which a starved process is in effect. Not SIGSTOP:
+// tmux continues a pane stopped so at once, and a pane's group is orphaned, so the
+// terminal stop signals do nothing. A ptrace stop is not reported to its parent.
+class Held {
+ public:
+  explicit Held(pid_t pid) : pid_(pid) {
+    int status = 0;
+    held_ = ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 &&
+            ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) == 0 &&
+            waitpid(pid, &status, __WALL) == pid;
+  }
+  ~Held() { release(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  bool held() const { return held_; }
+  void release() {
+    if (std::exchange(held_, false)) ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
+  }
+
+ private:
+  pid_t pid_;
+  bool held_ = false;
+};
+
+// Through tmux the client on the terminal neither reads the keys nor draws them: a key is
+// done only once the program in the pane has read it, however long that takes.
+TEST(TmuxSettleTest, AKeyIsDoneOnlyOnceTheProgramInThePaneHasReadIt) {
+  if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxTerminal tmux;
+  DualRun run(catalog(), tmux.launch(catalog().path, pty::Launch{}.env), {}, steps_for({k::kPgDn}));
+  run.set_patience(pty::Millis(3000));
+  ASSERT_TRUE(run.start());
+  const std::string first = run.terminal().screen().text();
+  const auto pane = tmux.pane_pid();
+  ASSERT_TRUE(pane);
+  Held held(*pane);
+  if (!held.held()) GTEST_SKIP() << "no ptrace here to hold the program";
+  run.terminal().send(encode(k::kPgDn, Family::kXterm));
+  EXPECT_FALSE(run.terminal().settle(pty::Millis(500)));
+  EXPECT_EQ(run.terminal().screen().text(), first);
+  held.release();
+  EXPECT_TRUE(run.terminal().settle());
+  EXPECT_TRUE(run.terminal().pump_until([&] { return run.terminal().screen().text() != first; },
+                                        pty::Millis(3000)));
 }
 
 std::string tmux_param_name(const ::testing::TestParamInfo<TmuxParam>& info) {

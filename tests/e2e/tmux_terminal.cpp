@@ -1,10 +1,13 @@
 // The tmux terminal: its private configuration, the client's launch and the server's end.
 #include "e2e/tmux_terminal.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 
@@ -14,15 +17,34 @@ namespace e2e {
 namespace {
 
 // Runs tmux with `args` and waits for it; its exit status, or -1 when it could not start.
-int run_tmux(std::vector<std::string> args) {
+// What it prints goes to `out` when given, and nowhere otherwise.
+int run_tmux(std::vector<std::string> args, std::string* out = nullptr) {
   args.insert(args.begin(), "tmux");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  int pipe_fds[2] = {-1, -1};
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, "tmux", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int spawned = posix_spawnp(&pid, "tmux", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  if (spawned == 0) {
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = read(pipe_fds[0], buf, sizeof buf)) != 0)
+      if (n > 0 && out != nullptr)
+        out->append(buf, static_cast<std::size_t>(n));
+      else if (n < 0 && errno != EINTR)
+        break;
+  }
+  close(pipe_fds[0]);
+  if (spawned != 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -44,6 +66,15 @@ TmuxTerminal::~TmuxTerminal() { run_tmux({"-S", socket_, "kill-server"}); }
 
 bool TmuxTerminal::available() { return run_tmux({"-V"}) == 0; }
 
+std::optional<pid_t> TmuxTerminal::pane_pid() const {
+  std::string out;
+  if (run_tmux({"-S", socket_, "list-panes", "-F", "#{pane_pid}"}, &out) != 0) return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(out.data(), out.data() + out.size(), pid);
+  if (error != std::errc() || end == out.data() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
 pty::Launch TmuxTerminal::launch(const std::string& program,
                                  const std::vector<std::pair<std::string, std::string>>& env) {
   args_ = {"tmux", "-S", socket_, "-f", config_, "new-session", "exec '" + program + "'"};
@@ -59,7 +90,10 @@ pty::Launch TmuxTerminal::launch(const std::string& program,
   envp_.push_back(nullptr);
   pty::Launch how;
   how.env = env;
-  how.reads_terminal = false;  // the server reads the terminal the client hands it
+  // The server reads the terminal the client hands it and passes keys on to the pane,
+  // whose program ("exec" keeps the pane's pid) shows by its own read count that it has
+  // a key; tmux's encoding of a key is never shorter than the one the test sends.
+  how.key_reader = [this] { return pane_pid(); };
   how.body = [this] {
     execvpe("tmux", argv_.data(), envp_.data());
     return 127;

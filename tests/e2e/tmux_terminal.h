@@ -2,6 +2,9 @@
 // the pty.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +36,9 @@ class TmuxTerminal {
 
   // Whether a tmux is installed to run.
   static bool available();
+  // The process of the session's one pane (its program, once started); nothing before
+  // the server has made it.
+  std::optional<pid_t> pane_pid() const;
 
  private:
   TempDir dir_;

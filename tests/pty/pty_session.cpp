@@ -92,7 +92,7 @@ PtySession::PtySession(const Launch& how)
                   }
                   write_master(reply);
                 }),
-      reads_terminal_(how.reads_terminal) {
+      find_reader_(how.key_reader) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(how.rows);
   size.ws_col = static_cast<unsigned short>(how.columns);
@@ -194,6 +194,7 @@ PtySession::~PtySession() {
 }
 
 void PtySession::send(std::string_view bytes) {
+  if (find_reader_ && !reader_) reader_ = find_reader_();
   read_mark_ = bytes_read();
   sent_size_ = bytes.size();
   sent_mark_ = output_.size();
@@ -269,8 +270,10 @@ std::size_t PtySession::unread_input() const {
   return static_cast<std::size_t>(n);
 }
 
-char PtySession::state() const {
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+char PtySession::state() const { return state_of(pid_); }
+
+char PtySession::state_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(stat, line);
   // The state follows the command name, which is in parentheses and may hold spaces.
@@ -299,7 +302,7 @@ bool PtySession::settle(Millis limit) {
     const bool may_wait = sent_unfinished_ && Clock::now() - sent_at_ < kUnfinishedWait;
     // Within the program's wait for the rest of a key, quiet output proves nothing yet.
     if (may_wait || quiet < (frame_ended ? kQuietAfterFrame : kQuiet) || unread_input() != 0 ||
-        !input_read() || state() == 'R')
+        !input_read() || state_of(reader()) == 'R')
       continue;
     // Quiet is no proof that the output is all here: under load the pty may still hold
     // part of a frame the program has long written. Whatever the sync brings in starts
@@ -313,19 +316,29 @@ bool PtySession::settle(Millis limit) {
 }
 
 bool PtySession::input_read() const {
-  if (!read_mark_ || !reads_terminal_) return true;
+  if (!read_mark_) return true;
   const auto now = bytes_read();
   // Unknown (no /proc/PID/io): the other signs must do.
   return !now || *now - *read_mark_ >= sent_size_;
 }
 
-std::optional<std::uint64_t> PtySession::bytes_read() const {
-  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+std::optional<std::uint64_t> PtySession::bytes_read() const { return reader_io("rchar:"); }
+
+std::optional<std::uint64_t> PtySession::reader_io(std::string_view name) const {
+  if (find_reader_ && !reader_) return std::nullopt;
+  std::ifstream io("/proc/" + std::to_string(reader()) + "/io");
   std::string key;
   std::uint64_t value = 0;
   while (io >> key >> value)
-    if (key == "rchar:") return value;
+    if (key == name) return value;
   return std::nullopt;
+}
+
+bool PtySession::reader_waits_for_keys() {
+  if (!find_reader_) return true;
+  if (!reader_) reader_ = find_reader_();
+  const auto written = reader_io("wchar:");
+  return written && *written > 0 && state_of(reader()) == 'S';
 }
 
 bool PtySession::pump_until(const std::function<bool()>& done, Millis limit) {
@@ -389,8 +402,11 @@ bool PtySession::wait_stopped(Millis limit) {
 
 bool PtySession::wait_first_frame(Millis limit) {
   // A terminal without synchronized output gets frames without the closing sequence:
-  // the first frame is there once output has begun and the program waits, quiet.
-  const bool framed = pump_until([this] { return !output_.empty(); }, limit);
+  // the first frame is there once output has begun and the program waits, quiet. A
+  // client that draws for another program (tmux) shows output of its own long before
+  // the program has drawn: there the program itself must have written and be waiting.
+  const bool framed =
+      pump_until([this] { return !output_.empty() && reader_waits_for_keys(); }, limit);
   return framed && settle() && running();
 }
 

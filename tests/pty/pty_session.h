@@ -39,9 +39,11 @@ struct Launch {
   // under a session leader that waits for it. Without it the program leads the session
   // and its group is orphaned, so the kernel drops a stop signal's stop.
   bool job_control = false;
-  // Whether the child itself reads the terminal, so that its read count shows a key
-  // taken; a tmux client hands the terminal to its server, which reads it instead.
-  bool reads_terminal = true;
+  // The process whose read count and state show that a key was taken and acted on, when
+  // that is not the child: a tmux client hands the terminal to its server, which passes
+  // the keys on to the program in its pane. Asked at each send until it names one;
+  // nothing while it is not known, and then only quiet output and a sync show a key done.
+  std::function<std::optional<pid_t>()> key_reader;
   // The terminal says it has synchronized output: libvterm's answer to DECRQM for mode
   // 2026 ("not recognised") goes to the program as "reset", as a terminal with the mode
   // answers. libvterm ignores the mode itself, so the screens are the same either way.
@@ -109,6 +111,8 @@ class PtySession {
   termios slave_modes() const;
   // The program's state letter in /proc ('S' sleeping, 'R' running, 'T' stopped).
   char state() const;
+  // The same letter for any process; '?' when it is gone.
+  static char state_of(pid_t pid);
 
  private:
   void write_master(std::string_view bytes);
@@ -116,11 +120,18 @@ class PtySession {
   bool read_some(Millis wait);
   bool reap(int flags);
   std::size_t unread_input() const;
-  // Whether the program has read at least the bytes of the latest send: the pty may hold
-  // them for a while before they can be read at all, when no count shows them.
+  // Whether the key reader has read at least the bytes of the latest send: the pty may
+  // hold them for a while before they can be read at all, when no count shows them.
   bool input_read() const;
-  // What the program has read so far, from /proc/PID/io; nothing when that is unknown.
+  // The process that reads the keys: the program, or the launch's key reader once known.
+  pid_t reader() const { return reader_.value_or(pid_); }
+  // What the key reader has read so far, from /proc/PID/io; nothing when that is unknown.
   std::optional<std::uint64_t> bytes_read() const;
+  // The key reader's `name` count (rchar:, wchar:) in /proc/PID/io; nothing when unknown.
+  std::optional<std::uint64_t> reader_io(std::string_view name) const;
+  // Whether a key reader other than the child has written and now sleeps, as the program
+  // does after its first frame while it waits for a key; true when there is none.
+  bool reader_waits_for_keys();
   // Appends output read from the master, minus a sync marker, and feeds the emulator.
   void take_output(std::string_view got);
 
@@ -133,8 +144,9 @@ class PtySession {
   std::string output_;
   std::size_t sent_mark_ = 0;               // output_ size when the latest input was sent
   std::optional<std::uint64_t> read_mark_;  // bytes the program had read by then
-  bool reads_terminal_ = true;
-  std::size_t sent_size_ = 0;  // and how many it was sent
+  std::function<std::optional<pid_t>()> find_reader_;
+  std::optional<pid_t> reader_;  // the key reader, once found
+  std::size_t sent_size_ = 0;    // and how many it was sent
   std::chrono::steady_clock::time_point sent_at_;
   bool sent_unfinished_ = false;  // the latest input may wait in the decoder
   std::string marker_;            // the sync marker still to come back; empty: none
