@@ -17,7 +17,7 @@
 #include "console/pc_keys.h"
 #include "devices/descriptor_write.h"
 #include "fuzz/fuzz_check.h"
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 #include "pty/terminal_modes.h"
 #include "terminal/terminal_console.h"
 
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pty::Launch how;
   how.body = [printer] { return console_body(printer); };
   how.job_control = true;
-  pty::PtySession term(how);
+  pty::PtyRun term(how);
   fuzz::check(term.wait_first_frame(), "no first frame");
   int ops = 0;
   while (in.remaining_bytes() > 0 && ops++ < 24) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kit/appended_image.h"
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 #include "support/large_document.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr int kLines = 9999;
 
-std::string status_row(const pty::PtySession& term) { return term.screen().row_text(24); }
+std::string status_row(const pty::PtyRun& term) { return term.screen().row_text(24); }
 
 TEST(LargeDocumentTerminal, ABuiltProgramOfNinetyNineHundredNinetyNineLinesRuns) {
   testing_support::TempDir dir;
@@ -35,7 +35,7 @@ TEST(LargeDocumentTerminal, ABuiltProgramOfNinetyNineHundredNinetyNineLinesRuns)
   built.read(magic, sizeof magic);
   ASSERT_EQ(std::string(magic, sizeof magic), std::string(kit::kWideTrailerMagic, kit::kMagicSize));
 
-  pty::PtySession term(pty::launch(program.string(), false));
+  pty::PtyRun term(pty::launch(program.string(), false));
   ASSERT_TRUE(term.wait_first_frame());
   // Line 1 holds "~07" alone: a blank row.
   EXPECT_EQ(term.screen().row_text(1).find_first_not_of(' '), std::string::npos)

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::string sectioned_document() {
 
 // The document's first screen in its colours, then F1 to label 1, then Esc.
 void expect_document_and_label_jump(const pty::Launch& how) {
-  pty::PtySession term(how);
+  pty::PtyRun term(how);
   ASSERT_TRUE(term.wait_first_frame());
   EXPECT_TRUE(term.screen().row_text(1).starts_with("Kit-built notes")) << term.screen().text();
   EXPECT_EQ(term.screen().cell(1, 0).bg, pty::Colour::indexed(4));  // VGA blue is ANSI 4
@@ -99,7 +99,7 @@ TEST(Pagekit, ViewWatchReloadsTheFileAsItChanges) {
     execl(PAGEKIT_PATH, "pagekit", "view", "--watch", path.c_str(), static_cast<char*>(nullptr));
     return 127;
   };
-  pty::PtySession term(how);
+  pty::PtyRun term(how);
   ASSERT_TRUE(term.wait_first_frame());
   for (int i = 0; i < 5; ++i) term.send("\x1b[B");  // Down: line 6 at the top
   ASSERT_TRUE(term.pump_until([&] { return term.screen().row_text(1).starts_with("first line 6"); },

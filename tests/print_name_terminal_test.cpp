@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,7 +30,7 @@ TEST(PrintNameTerminal, APastedGlyphNamesTheFileWithThatCharacter) {
     pty::Launch how = pty::launch(PURCHASE_PATH, false);
     how.env = {{"TERM", "xterm-256color"}, {"LANG", c.locale}, {"LC_ALL", c.locale}};
     how.cwd = cwd.path().string();
-    pty::PtySession run(how);
+    pty::PtyRun run(how);
     ASSERT_TRUE(run.wait_first_frame());
     run.send("t");
     ASSERT_TRUE(run.settle());

@@ -27,7 +27,7 @@
 // The address sanitizer's own count of the heap handed out.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 
 namespace {
 
@@ -137,8 +137,8 @@ struct ConsoleChild {
     return exit->status;
   }
 
-  Reports reports;  // before the session: the child inherits its write end
-  pty::PtySession term;
+  Reports reports;  // before the pty run: the child inherits its write end
+  pty::PtyRun term;
 };
 
 // CPU time the process has used, in clock ticks.
@@ -342,7 +342,7 @@ TEST(TerminalConsole, AFloodOfInputKeepsMemoryFlat) {
   Reports reports;
   pty::Launch how;
   how.body = [report = reports.fd()] { return flood_body(report); };
-  pty::PtySession term(how);
+  pty::PtyRun term(how);
   ASSERT_TRUE(term.wait_first_frame());  // raw mode: nothing is cut at a cooked line's end
   term.send("x");
   constexpr long kWrites = 256;  // of 4096 Downs: 3 MB
@@ -401,7 +401,7 @@ TEST(TerminalConsole, TypedAheadKeysGiveOneFrame) {
   ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
   pty::Launch how;
   how.body = [report = reports.fd(), go = go[0]] { return typed_ahead_body(report, go); };
-  pty::PtySession term(how);
+  pty::PtyRun term(how);
   ASSERT_TRUE(term.output_shows("\x1b[?2026l"));
   term.send("x");
   ASSERT_EQ(reports.next(), "first");
@@ -460,7 +460,7 @@ long write_calls(pid_t pid) {
 TEST(TerminalConsole, FramesWaitForASlowTerminalToAnswer) {
   pty::Launch how;
   how.body = [] { return counter_body(); };
-  pty::PtySession term(how);
+  pty::PtyRun term(how);
   std::this_thread::sleep_for(300ms);  // the link's slowness, not a synchronisation
   ASSERT_TRUE(term.wait_first_frame());
   const long before = write_calls(term.pid());

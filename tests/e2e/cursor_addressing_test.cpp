@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(CursorAddressingTest, WithoutItTheProgramsRefuseAndLeaveTheTerminalAlone) {
                                    [](const auto& v) { return v.first == "TERM"; }),
                     how.env.end());
       if (c.term) how.env.emplace_back("TERM", *c.term);
-      pty::PtySession term(how);
+      pty::PtyRun term(how);
       const termios before = term.slave_modes();
       const auto exit = term.wait_exit(pty::Millis(10000));
       ASSERT_TRUE(exit);

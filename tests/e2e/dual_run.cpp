@@ -51,7 +51,7 @@ DualRun::DualRun(const Program& program, const pty::Launch& how, const Expectati
   std::vector<console::Key> all;
   for (const Step& s : steps_) all.insert(all.end(), s.keys.begin(), s.keys.end());
   snapshots_ = engine_->snapshots(all);
-  terminal_ = std::make_unique<pty::PtySession>(how);
+  terminal_ = std::make_unique<pty::PtyRun>(how);
 }
 
 const console::TextScreen& DualRun::expected() const {

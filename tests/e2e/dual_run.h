@@ -1,5 +1,5 @@
-// One key script played twice, on the built program in a terminal and on the engine, compared at every
-// step.
+// One key script played twice, on the built program in a terminal and on the engine, compared at
+// every step.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "console/key.h"
 #include "e2e/key_encoding.h"
 #include "pty/expected_screen.h"
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 #include "support/engine.h"
 
 namespace e2e {
@@ -74,7 +74,7 @@ class DualRun {
 
   bool done() const { return next_ == steps_.size(); }
   testing_support::Engine& engine() { return *engine_; }
-  pty::PtySession& terminal() { return *terminal_; }
+  pty::PtyRun& terminal() { return *terminal_; }
   // The engine's screen after the steps played so far.
   const console::TextScreen& expected() const;
   // Whether the terminal shows that screen now, or within the patience; `after` names
@@ -89,7 +89,7 @@ class DualRun {
   Expectation expect_;
   std::unique_ptr<testing_support::Engine> engine_;
   std::vector<testing_support::Engine::Snapshot> snapshots_;
-  std::unique_ptr<pty::PtySession> terminal_;
+  std::unique_ptr<pty::PtyRun> terminal_;
   std::size_t next_ = 0;
   std::size_t keys_played_ = 0;
   pty::Millis patience_{0};

@@ -122,7 +122,7 @@ TEST(PasteTest, PastesAreTextAndRunNoCommand) {
 TEST(InputModesTest, OffWhileStoppedAndAtTheEnd) {
   pty::Launch how = pty::launch(catalog().path, false);
   how.job_control = true;
-  pty::PtySession term(how);
+  pty::PtyRun term(how);
   ASSERT_TRUE(term.wait_first_frame());
   ASSERT_TRUE(shows_in_order(term.output(), 0, {terminal::kInputModesOn, terminal::kStartQueries}));
   term.send("\x1b[?0u");  // the terminal's answer: it speaks the keyboard protocol
@@ -160,7 +160,7 @@ TEST(ExitLineTest, TheShellPromptStandsBelowTheDocument) {
     SCOPED_TRACE(std::to_string(size.rows) + " rows");
     pty::Launch how = pty::launch(catalog().path, false);
     how.rows = size.rows;
-    pty::PtySession term(how);
+    pty::PtyRun term(how);
     ASSERT_TRUE(term.wait_first_frame());
     const std::string last_document_row = term.screen().row_text(size.status_row - 1);
     term.send("\x1b");
@@ -182,7 +182,7 @@ TEST(SmallWindowInputTest, KeysButEscAreDroppedAndEscEndsOnACleanLine) {
   how.rows = 20;
   how.columns = 70;
   how.cwd = cwd.path().string();
-  pty::PtySession term(how);
+  pty::PtyRun term(how);
   ASSERT_TRUE(term.wait_first_frame());
   ASSERT_NE(term.screen().text().find("80 x 24"), std::string::npos) << term.screen().text();
   term.send("\x1b[6~");
@@ -215,7 +215,7 @@ long blocked_in(pid_t pid) {
 TEST(StalledTerminalTest, SignalsStillEndTheProgramWithinASecond) {
   for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(sig));
-    pty::PtySession term(pty::launch(catalog().path, false));
+    pty::PtyRun term(pty::launch(catalog().path, false));
     ASSERT_TRUE(term.wait_first_frame());
     // Page down and up, one key at a time, reading none of the frames, until the program
     // blocks in write() with the terminal's buffer full.

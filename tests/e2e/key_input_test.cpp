@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, SequenceTest, ::testing::ValuesIn(kCases),
 
 // A lone Esc is told from a sequence's start by a short wait, not by a second's delay.
 TEST(LoneEscTest, QuitsSoonAfterTheShortWait) {
-  pty::PtySession term(pty::launch(catalog().path, false));
+  pty::PtyRun term(pty::launch(catalog().path, false));
   ASSERT_TRUE(term.wait_first_frame());
   const auto sent = std::chrono::steady_clock::now();
   term.send("\x1b");

@@ -61,7 +61,7 @@ TEST_P(SignalTest, HandsTheTerminalBackAsItWas) {
   const termios fresh = pty::fresh_pty_modes();
   pty::Launch how = pty::launch(catalog().path, false);
   how.shown_before = "\x1b[?25l";  // a cursor some earlier program left hidden
-  pty::PtySession term(how);
+  pty::PtyRun term(how);
   ASSERT_TRUE(term.wait_first_frame());
   term.send("\x1b[B");  // a one-line scroll sets a scroll region
   ASSERT_TRUE(term.settle());
@@ -102,7 +102,7 @@ TEST(JobControlTest, StopRestoresTheTerminalAndContinueRepaintsIt) {
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.next());
   ASSERT_TRUE(run.next());
-  pty::PtySession& term = run.terminal();
+  pty::PtyRun& term = run.terminal();
   term.signal(SIGTSTP);
   // Stopped, and everything it wrote before the stop read by the emulator.
   ASSERT_TRUE(term.wait_stopped()) << "not stopped; state " << term.state();
@@ -128,7 +128,7 @@ TEST(JobControlTest, StopThatTheKernelDropsLeavesTheViewerRunning) {
   DualRun run(catalog(), pty::launch(catalog().path, false), {}, steps_for({k::kDown, k::kDown}));
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.next());
-  pty::PtySession& term = run.terminal();
+  pty::PtyRun& term = run.terminal();
   term.emulator().feed("\x1b[2J");
   term.signal(SIGTSTP);
   ASSERT_TRUE(term.settle());
@@ -172,7 +172,7 @@ class WaitingTest : public ::testing::TestWithParam<Waiting> {
     ASSERT_TRUE(used.has_value());
     before = *used;
   }
-  pty::PtySession term{pty::launch(catalog().path, false)};
+  pty::PtyRun term{pty::launch(catalog().path, false)};
   std::chrono::microseconds before{};
 };
 

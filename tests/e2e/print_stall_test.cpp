@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string>
 
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 #include "support/temp_dir.h"
 #include "terminal/sequences.h"
 
@@ -54,14 +54,14 @@ class StalledPrinter {
 
 // The order form on a terminal, with its print started to the stalled printer.
 struct StalledPrint {
-  explicit StalledPrint(bool job_control = false) : printer(cwd), session(how(cwd, job_control)) {
-    EXPECT_TRUE(session.wait_first_frame());
-    before = session.screen().text();
-    second_row = session.screen().row_text(2);
-    session.send("t");
-    EXPECT_TRUE(session.settle());
-    session.send("printer\r");
-    EXPECT_TRUE(session.pump_until([this] { return printer.full(); }, 5000ms))
+  explicit StalledPrint(bool job_control = false) : printer(cwd), term(how(cwd, job_control)) {
+    EXPECT_TRUE(term.wait_first_frame());
+    before = term.screen().text();
+    second_row = term.screen().row_text(2);
+    term.send("t");
+    EXPECT_TRUE(term.settle());
+    term.send("printer\r");
+    EXPECT_TRUE(term.pump_until([this] { return printer.full(); }, 5000ms))
         << "the print did not fill the FIFO";
   }
   static pty::Launch how(const TempDir& cwd, bool job_control) {
@@ -74,68 +74,66 @@ struct StalledPrint {
   // anyway, brings back the screen from before the print and leaves the viewer running.
   void give_up() {
     const Clock::time_point esc_sent = Clock::now();
-    session.send("\x1b");
-    EXPECT_TRUE(session.pump_until([this] { return session.screen().text() == before; }, 4000ms))
-        << session.screen().text();
+    term.send("\x1b");
+    EXPECT_TRUE(term.pump_until([this] { return term.screen().text() == before; }, 4000ms))
+        << term.screen().text();
     EXPECT_LT(Clock::now() - esc_sent, 2s);
-    EXPECT_TRUE(session.settle());
-    EXPECT_TRUE(session.running()) << "the Esc that gave up the print also quit the viewer";
+    EXPECT_TRUE(term.settle());
+    EXPECT_TRUE(term.running()) << "the Esc that gave up the print also quit the viewer";
   }
   // The Down after the print has scrolled the form by a line.
   bool scrolled_down() {
-    return session.pump_until([this] { return session.screen().row_text(1) == second_row; },
-                              3000ms);
+    return term.pump_until([this] { return term.screen().row_text(1) == second_row; }, 3000ms);
   }
   bool raw() const {
-    const termios t = session.slave_modes();
+    const termios t = term.slave_modes();
     return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0;
   }
 
   const TempDir cwd;
   StalledPrinter printer;
-  pty::PtySession session;
+  pty::PtyRun term;
   std::string before;  // the screen before the print
   std::string second_row;
 };
 
 TEST(PrintStallTest, EscGivesUpAStalledPrintAndKeysTypedMeanwhileKeepTheirTurn) {
   StalledPrint p;
-  pty::PtySession& session = p.session;
+  pty::PtyRun& term = p.term;
   const std::string& before = p.before;
   const int capacity = p.printer.capacity();
   const auto waiting_bytes = [&p] { return p.printer.waiting_bytes(); };
   const std::string& second_row = p.second_row;
-  session.send("\x1b[B");  // Down, while the print waits
+  term.send("\x1b[B");  // Down, while the print waits
   // Read by the viewer, by its own count, before the Esc is sent.
-  ASSERT_TRUE(session.settle());
+  ASSERT_TRUE(term.settle());
   const Clock::time_point esc_sent = Clock::now();
-  session.send("\x1b");
+  term.send("\x1b");
   // Far sooner than the 5 s after which a stalled write is given up anyway.
-  ASSERT_TRUE(
-      session.pump_until([&] { return session.screen().row_text(1) == second_row; }, 4000ms))
+  ASSERT_TRUE(term.pump_until([&] { return term.screen().row_text(1) == second_row; }, 4000ms))
       << "the Down typed during the print was not run after it:\n"
-      << session.screen().text();
+      << term.screen().text();
   EXPECT_LT(Clock::now() - esc_sent, 2s);
-  ASSERT_TRUE(session.settle());
-  EXPECT_TRUE(session.running()) << "the Esc that gave up the print also quit the viewer";
+  ASSERT_TRUE(term.settle());
+  EXPECT_TRUE(term.running()) << "the Esc that gave up the print also quit the viewer";
   EXPECT_EQ(waiting_bytes(), capacity) << "more of the text was written after the Esc";
 
-  session.send("\x1b[A");  // Up: the view before the print, drawn as it was
-  ASSERT_TRUE(session.settle());
-  EXPECT_EQ(session.screen().text(), before);
+  term.send("\x1b[A");  // Up: the view before the print, drawn as it was
+  ASSERT_TRUE(term.settle());
+  EXPECT_EQ(term.screen().text(), before);
 }
 
 // The window shrinks and grows back while the print stalls: the terminal dropped rows
 // meanwhile, so the screen is painted in full after the print although its size is the same.
 TEST(PrintStallTest, AResizeUndoneDuringAStalledPrintStillRepaintsAll) {
   StalledPrint p;
-  p.session.resize(12, 80);
-  ASSERT_TRUE(p.session.sync());
-  p.session.resize(25, 80);
-  ASSERT_TRUE(p.session.sync());
+  p.term.resize(12, 80);
+  ASSERT_TRUE(p.term.sync());
+  p.term.resize(25, 80);
+  ASSERT_TRUE(p.term.sync());
   p.give_up();
-  p.session.send("\x1b[B");  // and later frames build on a right picture of the terminal
-  EXPECT_TRUE(p.scrolled_down()) << p.session.screen().text();
+  p.term.send("\x1b[B");  // and later frames build on a right picture of the terminal
+  EXPECT_TRUE(p.scrolled_down()) << p.term.screen().text();
 }
 
 // A stop and a continue while the print stalls: raw mode and the input modes are back at
@@ -143,23 +141,23 @@ TEST(PrintStallTest, AResizeUndoneDuringAStalledPrintStillRepaintsAll) {
 // caught as the first was.
 TEST(PrintStallTest, AfterAStopDuringAStalledPrintEscStillGivesItUp) {
   StalledPrint p(true);
-  std::size_t from = p.session.output().size();
-  p.session.signal(SIGTSTP);
-  ASSERT_TRUE(p.session.wait_stopped());
+  std::size_t from = p.term.output().size();
+  p.term.signal(SIGTSTP);
+  ASSERT_TRUE(p.term.wait_stopped());
   EXPECT_FALSE(p.raw());
-  p.session.signal(SIGCONT);
-  ASSERT_TRUE(p.session.pump_until([&p] { return p.raw(); }, 2000ms))
+  p.term.signal(SIGCONT);
+  ASSERT_TRUE(p.term.pump_until([&p] { return p.raw(); }, 2000ms))
       << "raw mode waits for a key read that the print never makes";
-  EXPECT_TRUE(p.session.output_shows(terminal::kInputModesOn, from));
+  EXPECT_TRUE(p.term.output_shows(terminal::kInputModesOn, from));
   p.give_up();
 
-  from = p.session.output().size();
-  p.session.signal(SIGTSTP);
-  ASSERT_TRUE(p.session.wait_stopped()) << "state " << p.session.state();
-  EXPECT_TRUE(p.session.output_shows(terminal::kInputModesOff, from));
-  p.session.signal(SIGCONT);
-  p.session.send("\x1b[B");
-  EXPECT_TRUE(p.scrolled_down()) << p.session.screen().text();
+  from = p.term.output().size();
+  p.term.signal(SIGTSTP);
+  ASSERT_TRUE(p.term.wait_stopped()) << "state " << p.term.state();
+  EXPECT_TRUE(p.term.output_shows(terminal::kInputModesOff, from));
+  p.term.signal(SIGCONT);
+  p.term.send("\x1b[B");
+  EXPECT_TRUE(p.scrolled_down()) << p.term.screen().text();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "pty/emulator.h"
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 
 namespace e2e {
 namespace {
@@ -57,7 +57,7 @@ TEST(EmulatorFeed, BrokenSequencesStillShowAsReplacement) {
 // A program that writes a lot and stops at once: the moment it shows as stopped, some of
 // its output may still be inside the pty. After wait_stopped the emulator has all of it,
 // and the harness's own marker is in neither the output nor on the screen.
-TEST(PtySessionSync, StoppedProgramsLastBytesAreRead) {
+TEST(PtyRunSync, StoppedProgramsLastBytesAreRead) {
   pty::Launch how;
   how.rows = 25;
   how.columns = 80;
@@ -74,7 +74,7 @@ TEST(PtySessionSync, StoppedProgramsLastBytesAreRead) {
     raise(SIGSTOP);  // not dropped in an orphaned process group, unlike SIGTSTP
     return 0;
   };
-  pty::PtySession term(how);
+  pty::PtyRun term(how);
   ASSERT_TRUE(term.wait_stopped()) << "state " << term.state();
   EXPECT_TRUE(term.output().ends_with("line 1999\r\nlast")) << term.output().size() << " bytes";
   EXPECT_EQ(term.output().find("\x1b_"), std::string::npos);

@@ -63,7 +63,7 @@ TEST(TerminalSizeTest, BurstOfResizesEndsOnTheLastSize) {
   DualRun run(catalog(), sized(25, 80), {}, steps_for({k::kPgDn, k::typed('n'), k::typed('4')}));
   ASSERT_TRUE(run.start());
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(run.next());
-  pty::PtySession& term = run.terminal();
+  pty::PtyRun& term = run.terminal();
   const int sizes[][2] = {{30, 100}, {20, 70}, {24, 80}, {40, 120}, {10, 40}, {26, 81}, {25, 80}};
   for (const auto& [rows, columns] : sizes) {
     term.resize(rows, columns);
@@ -101,7 +101,7 @@ testing_support::GoldenRows rows_of(const pty::Emulator& e) {
 
 // The notice a 70 x 20 window shows, as the user sees it in the terminal.
 TEST(TerminalSizeTest, SmallWindowNoticeGolden) {
-  pty::PtySession term(sized(20, 70));
+  pty::PtyRun term(sized(20, 70));
   ASSERT_TRUE(term.wait_first_frame());
   const std::string text = testing_support::golden_text(
       "catalog in a 70 x 20 window: the notice", rows_of(term.screen()), term.screen().cursor());

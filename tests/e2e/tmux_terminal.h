@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
@@ -17,7 +17,7 @@ namespace e2e {
 using testing_support::TempDir;
 
 // A tmux server of the test's own (its socket and configuration in a private folder),
-// with no status line, so its one pane is the whole 80 x 25 window. The pty session's
+// with no status line, so its one pane is the whole 80 x 25 window. The pty run's
 // child is the tmux client: libvterm shows what tmux draws of the pane, so the screen
 // read back is tmux's own reading of the program's output. The server is killed when
 // this ends.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pty/emulator.h"
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 
 namespace pty {
 
@@ -79,7 +79,7 @@ class MeteredRun {
   bool idle() const;
 
   std::chrono::steady_clock::time_point launched_;
-  pty::PtySession pty_;
+  pty::PtyRun pty_;
 };
 
 }  // namespace pty

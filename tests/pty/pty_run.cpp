@@ -1,6 +1,6 @@
-// The pseudo-terminal session: start the child on a pty, pump its output, sync, wait, resize,
+// The pty run: start the child on a pty, pump its output, sync, wait, resize,
 // reap.
-#include "pty/pty_session.h"
+#include "pty/pty_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -82,7 +82,7 @@ std::chrono::microseconds cpu_time(const rusage& u) {
                                    u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
-PtySession::PtySession(const Launch& how)
+PtyRun::PtyRun(const Launch& how)
     : emulator_(how.rows, how.columns,
                 [this, sync = how.synchronized_output](std::string_view reply) {
                   constexpr std::string_view kUnknown = "\x1b[?2026;0$y";
@@ -183,7 +183,7 @@ PtySession::PtySession(const Launch& how)
   }
 }
 
-PtySession::~PtySession() {
+PtyRun::~PtyRun() {
   if (running()) {
     kill(pid_, SIGKILL);
     kill(child_, SIGKILL);
@@ -193,7 +193,7 @@ PtySession::~PtySession() {
   close(slave_);
 }
 
-void PtySession::send(std::string_view bytes) {
+void PtyRun::send(std::string_view bytes) {
   if (find_reader_ && !reader_) reader_ = find_reader_();
   read_mark_ = bytes_read();
   sent_size_ = bytes.size();
@@ -203,7 +203,7 @@ void PtySession::send(std::string_view bytes) {
   write_master(bytes);
 }
 
-void PtySession::write_master(std::string_view bytes) {
+void PtyRun::write_master(std::string_view bytes) {
   if (master_ < 0) return;
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -213,7 +213,7 @@ void PtySession::write_master(std::string_view bytes) {
   }
 }
 
-bool PtySession::read_some(Millis wait) {
+bool PtyRun::read_some(Millis wait) {
   if (master_ < 0) {
     std::this_thread::sleep_for(wait);
     return false;
@@ -231,7 +231,7 @@ bool PtySession::read_some(Millis wait) {
   return true;
 }
 
-void PtySession::take_output(std::string_view got) {
+void PtyRun::take_output(std::string_view got) {
   if (marker_.empty()) {
     output_.append(got);
     emulator_.feed(got);
@@ -254,7 +254,7 @@ void PtySession::take_output(std::string_view got) {
   emulator_.feed(pass);
 }
 
-bool PtySession::reap(int flags) {
+bool PtyRun::reap(int flags) {
   if (exit_) return true;
   int status = 0;
   rusage usage{};
@@ -264,15 +264,15 @@ bool PtySession::reap(int flags) {
   return true;
 }
 
-std::size_t PtySession::unread_input() const {
+std::size_t PtyRun::unread_input() const {
   int n = 0;
   if (ioctl(slave_, FIONREAD, &n) != 0) return 0;
   return static_cast<std::size_t>(n);
 }
 
-char PtySession::state() const { return state_of(pid_); }
+char PtyRun::state() const { return state_of(pid_); }
 
-char PtySession::state_of(pid_t pid) {
+char PtyRun::state_of(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(stat, line);
@@ -282,7 +282,7 @@ char PtySession::state_of(pid_t pid) {
   return line[close + 2];
 }
 
-bool PtySession::settle(Millis limit) {
+bool PtyRun::settle(Millis limit) {
   const auto deadline = Clock::now() + limit;
   auto last_output = Clock::now();
   while (Clock::now() < deadline) {
@@ -315,16 +315,16 @@ bool PtySession::settle(Millis limit) {
   return false;
 }
 
-bool PtySession::input_read() const {
+bool PtyRun::input_read() const {
   if (!read_mark_) return true;
   const auto now = bytes_read();
   // Unknown (no /proc/PID/io): the other signs must do.
   return !now || *now - *read_mark_ >= sent_size_;
 }
 
-std::optional<std::uint64_t> PtySession::bytes_read() const { return reader_io("rchar:"); }
+std::optional<std::uint64_t> PtyRun::bytes_read() const { return reader_io("rchar:"); }
 
-std::optional<std::uint64_t> PtySession::reader_io(std::string_view name) const {
+std::optional<std::uint64_t> PtyRun::reader_io(std::string_view name) const {
   if (find_reader_ && !reader_) return std::nullopt;
   std::ifstream io("/proc/" + std::to_string(reader()) + "/io");
   std::string key;
@@ -334,14 +334,14 @@ std::optional<std::uint64_t> PtySession::reader_io(std::string_view name) const 
   return std::nullopt;
 }
 
-bool PtySession::reader_waits_for_keys() {
+bool PtyRun::reader_waits_for_keys() {
   if (!find_reader_) return true;
   if (!reader_) reader_ = find_reader_();
   const auto written = reader_io("wchar:");
   return written && *written > 0 && state_of(reader()) == 'S';
 }
 
-bool PtySession::pump_until(const std::function<bool()>& done, Millis limit) {
+bool PtyRun::pump_until(const std::function<bool()>& done, Millis limit) {
   const auto deadline = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() >= deadline) return false;
@@ -355,11 +355,11 @@ bool PtySession::pump_until(const std::function<bool()>& done, Millis limit) {
   return true;
 }
 
-bool PtySession::output_shows(std::string_view needle, std::size_t from, Millis limit) {
+bool PtyRun::output_shows(std::string_view needle, std::size_t from, Millis limit) {
   return pump_until([&] { return output_.find(needle, from) != std::string::npos; }, limit);
 }
 
-bool PtySession::sync(Millis limit) {
+bool PtyRun::sync(Millis limit) {
   if (master_ < 0) return false;
   // Written on the program's side of the terminal, a marker comes out of the master
   // after every byte written there before it: once it is back, the emulator has read
@@ -396,11 +396,11 @@ bool PtySession::sync(Millis limit) {
   return back;
 }
 
-bool PtySession::wait_stopped(Millis limit) {
+bool PtyRun::wait_stopped(Millis limit) {
   return pump_until([this] { return state() == 'T'; }, limit) && sync(limit);
 }
 
-bool PtySession::wait_first_frame(Millis limit) {
+bool PtyRun::wait_first_frame(Millis limit) {
   // A terminal without synchronized output gets frames without the closing sequence:
   // the first frame is there once output has begun and the program waits, quiet. A
   // client that draws for another program (tmux) shows output of its own long before
@@ -410,7 +410,7 @@ bool PtySession::wait_first_frame(Millis limit) {
   return framed && settle() && running();
 }
 
-void PtySession::resize(int rows, int columns) {
+void PtyRun::resize(int rows, int columns) {
   emulator_.resize(rows, columns);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -420,18 +420,18 @@ void PtySession::resize(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
-void PtySession::signal(int sig) {
+void PtyRun::signal(int sig) {
   sent_mark_ = output_.size();
   read_mark_.reset();
   if (!exit_) kill(pid_, sig);
 }
 
-void PtySession::close_master() {
+void PtyRun::close_master() {
   if (master_ >= 0) close(master_);
   master_ = -1;
 }
 
-std::optional<ExitInfo> PtySession::wait_exit(Millis limit) {
+std::optional<ExitInfo> PtyRun::wait_exit(Millis limit) {
   const auto deadline = Clock::now() + limit;
   while (!reap(WNOHANG)) {
     if (Clock::now() >= deadline) return std::nullopt;
@@ -443,7 +443,7 @@ std::optional<ExitInfo> PtySession::wait_exit(Millis limit) {
   return exit_;
 }
 
-termios PtySession::slave_modes() const {
+termios PtyRun::slave_modes() const {
   termios t{};
   tcgetattr(slave_, &t);
   return t;

@@ -68,12 +68,12 @@ std::chrono::microseconds cpu_time(const rusage& usage);
 // Owns the child, the master and the emulator. The slave stays open here too, so its
 // modes can be read and its unread input counted; every wait has a time limit and a
 // child still alive at the end is killed.
-class PtySession {
+class PtyRun {
  public:
-  explicit PtySession(const Launch& how);
-  ~PtySession();
-  PtySession(const PtySession&) = delete;
-  PtySession& operator=(const PtySession&) = delete;
+  explicit PtyRun(const Launch& how);
+  ~PtyRun();
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
 
   // Writes to the master, as the terminal does for a key press.
   void send(std::string_view bytes);
