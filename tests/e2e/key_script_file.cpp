@@ -16,32 +16,7 @@ namespace k = testing_support::keys;
 using Keys = std::vector<console::Key>;
 
 std::optional<console::Key> named_key(std::string_view name) {
-  static const std::map<std::string_view, console::Key> kNamed = {
-      {"ArrowUp", k::kUp},
-      {"ArrowDown", k::kDown},
-      {"ArrowLeft", k::kLeft},
-      {"ArrowRight", k::kRight},
-      {"PageUp", k::kPgUp},
-      {"PageDown", k::kPgDn},
-      {"Home", k::kHome},
-      {"End", k::kEnd},
-      {"Insert", k::kIns},
-      {"Delete", k::kDel},
-      {"Backspace", k::kBackspace},
-      {"Enter", k::kEnter},
-      {"Escape", k::kEsc},
-      {"F1", k::f(1)},
-      {"F2", k::f(2)},
-      {"F3", k::f(3)},
-      {"F4", k::f(4)},
-      {"F5", k::f(5)},
-      {"F6", k::f(6)},
-      {"F7", k::f(7)},
-      {"F8", k::f(8)},
-      {"F9", k::f(9)},
-      {"F10", k::f(10)},
-  };
-  if (const auto found = kNamed.find(name); found != kNamed.end()) return found->second;
+  if (const auto key = k::named(name)) return key;
   if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) return k::typed(name[0]);
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 #include "support/script_console.h"
 
 #include <cstdio>
+#include <map>
 
 namespace testing_support {
 
@@ -11,6 +12,36 @@ std::vector<console::Key> text(std::string_view s) {
   std::vector<console::Key> out;
   for (const char c : s) out.push_back(typed(c));
   return out;
+}
+
+std::optional<console::Key> named(std::string_view name) {
+  static const std::map<std::string_view, console::Key> kNamed = {
+      {"ArrowUp", kUp},
+      {"ArrowDown", kDown},
+      {"ArrowLeft", kLeft},
+      {"ArrowRight", kRight},
+      {"PageUp", kPgUp},
+      {"PageDown", kPgDn},
+      {"Home", kHome},
+      {"End", kEnd},
+      {"Insert", kIns},
+      {"Delete", kDel},
+      {"Backspace", kBackspace},
+      {"Enter", kEnter},
+      {"Escape", kEsc},
+      {"F1", f(1)},
+      {"F2", f(2)},
+      {"F3", f(3)},
+      {"F4", f(4)},
+      {"F5", f(5)},
+      {"F6", f(6)},
+      {"F7", f(7)},
+      {"F8", f(8)},
+      {"F9", f(9)},
+      {"F10", f(10)},
+  };
+  if (const auto found = kNamed.find(name); found != kNamed.end()) return found->second;
+  return std::nullopt;
 }
 
 }  // namespace keys

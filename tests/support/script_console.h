@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ constexpr console::Key ctrl(char letter) { return console::ctrl_letter(letter); 
 constexpr console::Key alt(char letter) { return console::alt_letter(letter); }
 // Keys for each character of an ASCII text.
 std::vector<console::Key> text(std::string_view s);
+// The key a browser's KeyboardEvent.key name stands for (ArrowUp, PageDown, F1, Escape ...),
+// as the key scripts name them; nothing for any other name.
+std::optional<console::Key> named(std::string_view name);
 }  // namespace keys
 
 class ScriptConsole : public console::ScreenConsole {

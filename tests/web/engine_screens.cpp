@@ -29,32 +29,7 @@ namespace k = testing_support::keys;
 using Keys = std::vector<console::Key>;
 
 std::optional<Keys> keys_of(const std::string& token) {
-  static const std::map<std::string, console::Key> kNamed = {
-      {"ArrowUp", k::kUp},
-      {"ArrowDown", k::kDown},
-      {"ArrowLeft", k::kLeft},
-      {"ArrowRight", k::kRight},
-      {"PageUp", k::kPgUp},
-      {"PageDown", k::kPgDn},
-      {"Home", k::kHome},
-      {"End", k::kEnd},
-      {"Insert", k::kIns},
-      {"Delete", k::kDel},
-      {"Backspace", k::kBackspace},
-      {"Enter", k::kEnter},
-      {"Escape", k::kEsc},
-      {"F1", k::f(1)},
-      {"F2", k::f(2)},
-      {"F3", k::f(3)},
-      {"F4", k::f(4)},
-      {"F5", k::f(5)},
-      {"F6", k::f(6)},
-      {"F7", k::f(7)},
-      {"F8", k::f(8)},
-      {"F9", k::f(9)},
-      {"F10", k::f(10)},
-  };
-  if (const auto named = kNamed.find(token); named != kNamed.end()) return Keys{named->second};
+  if (const auto named = k::named(token)) return Keys{*named};
   if (token.size() == 1 && token[0] >= 0x20 && token[0] < 0x7F) return Keys{k::typed(token[0])};
   if (token.starts_with("paste:")) {
     // Pasted characters have no key of their own, as the terminal's bracketed paste gives them.
