@@ -17,6 +17,7 @@
 #include "console/pc_keys.h"
 #include "devices/descriptor_write.h"
 #include "fuzz/fuzz_check.h"
+#include "programs/support/terminal_files.h"
 #include "pty/pty_run.h"
 #include "pty/terminal_modes.h"
 #include "terminal/terminal_console.h"
@@ -43,21 +44,11 @@ std::string printer_path() {
   return path;
 }
 
-class Escape : public devices::WriteCancel {
- public:
-  explicit Escape(terminal::TerminalConsole& c) : console_(c) {}
-  int wait_fd() const override { return console_.input_fd(); }
-  bool escape_pressed() override { return console_.take_escape(); }
-
- private:
-  terminal::TerminalConsole& console_;
-};
-
 // The console as a viewer uses it: each key draws on the screen, P prints to the stalled
 // printer until Esc gives the print up or it stalls for 300 ms, Esc outside a print ends.
 int console_body(const std::string& printer) {
   terminal::TerminalConsole con(STDIN_FILENO, STDOUT_FILENO, {});
-  Escape escape(con);
+  programs::TerminalEscape escape(con);
   const int reader = open(printer.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   const int device = open(printer.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (reader < 0 || device < 0) return 3;

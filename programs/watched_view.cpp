@@ -17,7 +17,7 @@
 #include "kit/document_file.h"
 #include "kit/file_watch.h"
 #include "programs/support/environment.h"
-#include "programs/support/terminal_escape.h"
+#include "programs/support/terminal_files.h"
 #include "terminal/terminal_console.h"
 #include "viewer/command_loop.h"
 #include "viewer/screen_layout.h"
@@ -151,17 +151,8 @@ int run_watched_view(const std::string& file, std::vector<std::uint8_t> image) {
   try {
     kit::FileWatch watch(file);
     terminal::TerminalConsole terminal(STDIN_FILENO, STDOUT_FILENO, modes);
-    TerminalEscape escape(terminal);
-    devices::DeviceFileService files({
-        .job_title = "pagekit",
-        .on_terminal_written = [&terminal] { terminal.repaint_all(); },
-        .shown_on_terminal =
-            modes.glyphs == terminal::GlyphMode::kAscii ? console::to_ascii : console::to_utf8,
-        .cancel = &escape,
-        .printer_queues = environment.printer_queues,
-        .names = modes.glyphs == terminal::GlyphMode::kAscii ? devices::NameEncoding::kAscii
-                                                             : devices::NameEncoding::kUtf8,
-    });
+    TerminalFiles printing(terminal, modes, environment, "pagekit");
+    auto& files = printing.service();
     WatchingConsole console(terminal, watch, file);
     viewer::View view;
     for (bool quit = false; !quit;) {

@@ -17,7 +17,7 @@
 #include "document/image.h"
 #include "programs/support/environment.h"
 #include "programs/support/piped_output.h"
-#include "programs/support/terminal_escape.h"
+#include "programs/support/terminal_files.h"
 #include "terminal/terminal_console.h"
 #include "viewer/command_loop.h"
 #include "viewer/state.h"
@@ -175,18 +175,8 @@ int run_program(int argc, const char* const* argv, const ViewerProgram& program)
   try {
     const document::Image document(program.image);
     terminal::TerminalConsole terminal(keys.fd(), STDOUT_FILENO, modes);
-    TerminalEscape escape(terminal);
-    devices::DeviceFileService files({
-        .job_title = name,
-        // Printing to the terminal itself overwrites the screen behind the console's back.
-        .on_terminal_written = [&terminal] { terminal.repaint_all(); },
-        .shown_on_terminal =
-            modes.glyphs == terminal::GlyphMode::kAscii ? console::to_ascii : console::to_utf8,
-        .cancel = &escape,
-        .printer_queues = environment.printer_queues,
-        .names = modes.glyphs == terminal::GlyphMode::kAscii ? devices::NameEncoding::kAscii
-                                                             : devices::NameEncoding::kUtf8,
-    });
+    TerminalFiles printing(terminal, modes, environment, name);
+    auto& files = printing.service();
     viewer::State state(document, terminal, files);
     try {
       viewer::run(state);
