@@ -7,6 +7,7 @@
 #include "console/cp437.h"
 #include "console/utf8.h"
 #include "document/markup_scanner.h"
+#include "publish/html_escape.h"
 #include "publish/publish.h"
 #include "publish/shown_lines.h"
 #include "terminal/colour.h"
@@ -36,31 +37,10 @@ std::string anchor(std::uint8_t label) {
   return plain ? std::string("label-") + static_cast<char>(label) : "label-x" + hex2(label);
 }
 
-void append_escaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 void append_glyph(std::string& out, std::uint8_t byte) {
   std::string glyph;
   console::append_utf8(glyph, console::glyph(byte));
-  append_escaped(out, glyph);
+  append_html_escaped(out, glyph);
 }
 
 // The style of one attribute: VGA foreground and background, the top bit as blink.
@@ -140,7 +120,7 @@ std::string as_html(const document::Image& image, std::string_view title) {
 
   std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  append_escaped(out, title);
+  append_html_escaped(out, title);
   out += "</title>\n<style>\n";
   out += "body{margin:0;background:" + rgb(terminal::kVgaRgb[(start >> 4) & 0x07]) +
          ";color:" + rgb(terminal::kVgaRgb[start & 0x0F]) + "}\n";

@@ -3,32 +3,14 @@
 
 #include <array>
 
+#include "publish/html_escape.h"
+
 namespace web {
 namespace {
 
 std::string html_escaped(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  publish::append_html_escaped(out, text);
   return out;
 }
 

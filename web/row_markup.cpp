@@ -5,6 +5,7 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
+#include "publish/html_escape.h"
 #include "terminal/colour.h"
 
 namespace web {
@@ -12,18 +13,11 @@ namespace {
 
 void append_glyph(std::string& out, std::uint8_t byte) {
   const char32_t c = console::glyph(byte);
-  switch (c) {
-    case U'&':
-      out += "&amp;";
-      break;
-    case U'<':
-      out += "&lt;";
-      break;
-    case U'>':
-      out += "&gt;";
-      break;
-    default:
-      console::append_utf8(out, c);
+  if (c < 0x80) {
+    const char ascii = static_cast<char>(c);
+    publish::append_html_escaped(out, std::string_view(&ascii, 1));
+  } else {
+    console::append_utf8(out, c);
   }
 }
 
