@@ -31,8 +31,13 @@ void TextScreen::scroll(Rect r, int lines, std::uint8_t fill, bool up) {
     const int row = up ? r.top + k : r.bottom - k;
     const int source = up ? row + lines : row - lines;
     const bool from_inside = up ? source <= r.bottom : source >= r.top;
-    for (int c = r.left; c <= r.right; ++c)
-      cells_[row][c] = from_inside ? cells_[source][c] : blank;
+    const auto to = cells_[row].begin() + r.left;
+    const auto end = cells_[row].begin() + r.right + 1;
+    if (from_inside) {
+      std::copy(cells_[source].begin() + r.left, cells_[source].begin() + r.right + 1, to);
+    } else {
+      std::fill(to, end, blank);
+    }
   }
 }
 

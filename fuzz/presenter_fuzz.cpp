@@ -24,6 +24,12 @@ console::Rect full_width_rows(FuzzedDataProvider& in) {
   return {top, 0, bottom, console::kColumns - 1};
 }
 
+console::Rect any_rect(FuzzedDataProvider& in) {
+  const console::Rect rows = full_width_rows(in);
+  const int left = in.ConsumeIntegralInRange(0, console::kColumns - 1);
+  return {rows.top, left, rows.bottom, in.ConsumeIntegralInRange(left, console::kColumns - 1)};
+}
+
 }  // namespace
 
 // Input: the modes, the capabilities and the size, then operations on the screen, each followed now
@@ -82,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2:
       case 3: {
         const bool up = in.ConsumeBool();
-        const console::Rect r = full_width_rows(in);
+        // Mostly whole rows, as the viewer scrolls; now and then a part of them (a field).
+        const console::Rect r =
+            in.ConsumeIntegralInRange(0, 3) != 0 ? full_width_rows(in) : any_rect(in);
         const int lines = in.ConsumeIntegralInRange(0, r.bottom - r.top + 1);
         const auto fill = in.ConsumeIntegral<std::uint8_t>();
         if (up) {
@@ -90,7 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
           screen.scroll_down(r, lines, fill);
         }
-        presenter.note_scroll({r, lines, up});
+        // Mostly the scroll as made; now and then none, or one the screen did not make: a
+        // hint may be wrong, never the frame.
+        switch (in.ConsumeIntegralInRange(0, 7)) {
+          case 0:
+            break;
+          case 1:
+            presenter.note_scroll({any_rect(in), in.ConsumeIntegralInRange(0, 3), !up});
+            break;
+          default:
+            presenter.note_scroll({r, lines, up});
+        }
         break;
       }
       case 4: {

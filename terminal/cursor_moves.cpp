@@ -10,15 +10,24 @@ std::string horizontal(int from, int to) {
   return to > from ? csi_count(to - from, 'C') : csi_count(from - to, 'D');
 }
 
+std::size_t horizontal_size(int from, int to) {
+  return from == to ? 0 : csi_count_size(from < to ? to - from : from - to);
+}
+
+std::size_t digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : std::to_string(n).size(); }
+
+std::size_t cup_size(int row, int column) {
+  if (column == 0) return row == 0 ? 3 : 3 + digits(row + 1);
+  return 4 + digits(row + 1) + digits(column + 1);
+}
+
 }  // namespace
 
 std::string csi_count(int n, char final) {
   return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
 }
 
-std::size_t csi_count_size(int n) {
-  return n == 1 ? 3 : n < 10 ? 4 : n < 100 ? 5 : 3 + std::to_string(n).size();
-}
+std::size_t csi_count_size(int n) { return n == 1 ? 3 : 3 + digits(n); }
 
 std::string cup(int row, int column) {
   if (column == 0) return row == 0 ? "\x1b[H" : "\x1b[" + std::to_string(row + 1) + "H";
@@ -27,8 +36,19 @@ std::string cup(int row, int column) {
 
 Presenter::CursorMoves::Move Presenter::CursorMoves::cheapest(int row, int column,
                                                               const console::TextScreen& s) const {
-  std::string control = movement(row, column);
-  Move best{control, std::nullopt, control.size()};
+  return best_move(row, column, s, true);
+}
+
+std::size_t Presenter::CursorMoves::cost(int row, int column, const console::TextScreen& s) const {
+  if (t_.cursor == console::Position{row, column}) return 0;
+  return best_move(row, column, s, false).cost;
+}
+
+Presenter::CursorMoves::Move Presenter::CursorMoves::best_move(int row, int column,
+                                                               const console::TextScreen& s,
+                                                               bool spelled) const {
+  const Way way = shortest(row, column);
+  Move best{{}, std::nullopt, way.size};
   const auto consider = [&](std::string_view lead, int from) {
     if (lead.size() + (column - from) >= best.cost) return;  // a cell costs a byte or more
     const auto rewrite = rewrite_cost(row, from, column, s, best.cost - lead.size());
@@ -40,40 +60,67 @@ Presenter::CursorMoves::Move Presenter::CursorMoves::cheapest(int row, int colum
     if (*at_row == row) consider("\r", 0);
     if (*at_row + 1 == row && line_feed_moves(*at_row)) consider("\r\n", 0);
   }
+  if (spelled && !best.rewrite_from) best.lead = spell(way, row, column);
   return best;
 }
 
-std::size_t Presenter::CursorMoves::cost(int row, int column, const console::TextScreen& s) const {
-  if (t_.cursor == console::Position{row, column}) return 0;
-  return cheapest(row, column, s).cost;
+std::string Presenter::CursorMoves::movement(int row, int column) const {
+  return spell(shortest(row, column), row, column);
 }
 
-std::string Presenter::CursorMoves::movement(int row, int column) const {
-  std::string best = cup(row, column);
-  const auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+// Sizes first, and only the winner spelt out: this runs for every move of every draft.
+Presenter::CursorMoves::Way Presenter::CursorMoves::shortest(int row, int column) const {
+  Way best{Way::kCup, cup_size(row, column)};
+  const auto consider = [&best](Way::Kind kind, std::size_t size) {
+    if (size < best.size) best = Way{kind, size};
   };
-  const std::string from_left = column == 0 ? std::string() : csi_count(column, 'C');
+  const std::size_t from_left = column == 0 ? 0 : csi_count_size(column);
   if (const std::optional<int> at_row = current_row()) {
-    if (*at_row == row) consider("\r" + from_left);
+    if (*at_row == row) consider(Way::kReturn, 1 + from_left);
     if (*at_row + 1 == row && line_feed_moves(*at_row)) {
-      consider("\r\n" + from_left);
-      if (t_.cursor) consider("\n" + horizontal(t_.cursor->column, column));
+      consider(Way::kReturnLineFeed, 2 + from_left);
+      if (t_.cursor) consider(Way::kLineFeed, 1 + horizontal_size(t_.cursor->column, column));
     }
     if (*at_row - 1 == row && reverse_index_moves(*at_row)) {
-      consider(std::string(kReverseIndex) + "\r" + from_left);
-      if (t_.cursor) consider(std::string(kReverseIndex) + horizontal(t_.cursor->column, column));
+      consider(Way::kReverseReturn, kReverseIndex.size() + 1 + from_left);
+      if (t_.cursor)
+        consider(Way::kReverse, kReverseIndex.size() + horizontal_size(t_.cursor->column, column));
     }
   }
   if (t_.cursor) {
     const console::Position at = *t_.cursor;
     if (at.row == row) {
-      consider(horizontal(at.column, column));
+      consider(Way::kAlongRow, horizontal_size(at.column, column));
     } else if (at.column == column && vertical_moves(at.row, row)) {
-      consider(row > at.row ? csi_count(row - at.row, 'B') : csi_count(at.row - row, 'A'));
+      consider(Way::kVertical, csi_count_size(row > at.row ? row - at.row : at.row - row));
     }
   }
   return best;
+}
+
+std::string Presenter::CursorMoves::spell(Way way, int row, int column) const {
+  const auto from_left = [column] { return column == 0 ? std::string() : csi_count(column, 'C'); };
+  const auto from_cursor = [this, column] { return horizontal(t_.cursor->column, column); };
+  switch (way.kind) {
+    case Way::kCup:
+      return cup(row, column);
+    case Way::kReturn:
+      return "\r" + from_left();
+    case Way::kReturnLineFeed:
+      return "\r\n" + from_left();
+    case Way::kLineFeed:
+      return "\n" + from_cursor();
+    case Way::kReverseReturn:
+      return std::string(kReverseIndex) + "\r" + from_left();
+    case Way::kReverse:
+      return std::string(kReverseIndex) + from_cursor();
+    case Way::kAlongRow:
+      return from_cursor();
+    case Way::kVertical:
+      return row > t_.cursor->row ? csi_count(row - t_.cursor->row, 'B')
+                                  : csi_count(t_.cursor->row - row, 'A');
+  }
+  return cup(row, column);
 }
 
 bool Presenter::CursorMoves::vertical_moves(int from, int to) const {

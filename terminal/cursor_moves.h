@@ -53,6 +53,25 @@ class Presenter::CursorMoves {
   }
 
  private:
+  // One of the control moves movement() weighs, and its size in bytes.
+  struct Way {
+    enum Kind {
+      kCup,
+      kReturn,          // CR, then CUF
+      kReturnLineFeed,  // CR LF, then CUF
+      kLineFeed,        // LF, then CUF or CUB
+      kReverseReturn,   // RI CR, then CUF
+      kReverse,         // RI, then CUF or CUB
+      kAlongRow,        // CUF or CUB
+      kVertical,        // CUU or CUD
+    } kind;
+    std::size_t size;
+  };
+  Way shortest(int row, int column) const;
+  std::string spell(Way way, int row, int column) const;
+  // cheapest(), with the lead spelt out only when `spelled`.
+  Move best_move(int row, int column, const console::TextScreen& s, bool spelled) const;
+
   // LF from a terminal row reaches the next one without scrolling: not at the region's
   // bottom margin (the next row exists wherever a move aims at it).
   bool line_feed_moves(int row) const { return !t_.region || row != t_.region->bottom; }

@@ -9,8 +9,9 @@
 namespace terminal {
 
 // Pure: times and byte counts in, decisions out. What the terminal has not yet drawn is
-// known two ways. On a local terminal the output queue (TIOCOUTQ) holds the bytes it has
-// not read. Over a link that queue stays empty, and only the terminal knows: the answer to
+// known two ways. On a serial line the output queue (TIOCOUTQ) holds the bytes it has
+// not sent. A pseudo-terminal's, and so any link's, stays empty, and only the terminal
+// knows: the answer to
 // a status query (DSR, CSI 5 n) comes once everything sent before it is processed. The
 // query is asked only when frames come faster than the link is measured to carry them
 // (the first frame and the answer to its queries give the rate), so an idle or slow
@@ -27,6 +28,11 @@ class FramePacer {
   // Whether a new frame may be made at `now`. `queued`: the bytes of output the terminal
   // has not read yet, when known.
   bool may_write(Millis now, std::optional<int> queued);
+  // Whether may_write wants the output queue: only while no status query can tell (the
+  // link's rate is not measured yet, or the terminal does not answer), or a frame already
+  // waits on it. A pseudo-terminal's queue reads empty whatever its reader has left, so
+  // with a terminal that answers, the system call would tell nothing.
+  bool wants_queue() const { return !bytes_per_ms_ || !ask_ || held_since_.has_value(); }
   // A frame of `bytes` goes out at `now`; true when a status query is to follow it.
   bool wrote(Millis now, std::size_t bytes);
   // The answer to the start-up queries came: the first frame took this long to get there.

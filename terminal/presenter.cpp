@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "console/cp437.h"
 #include "console/utf8.h"
@@ -75,9 +77,46 @@ Presenter::Presenter(GlyphMode glyphs, const Capabilities& capabilities, Termina
 void Presenter::fill_blank_backgrounds() {
   for (int a = 0; a < 256; ++a)
     blank_backgrounds_[a] = blank_background(static_cast<std::uint8_t>(a), capabilities_.colours);
+  stale_.fill(true);  // what a cell shows may have changed
 }
 
 void Presenter::repaint_all() { repaint_ = true; }
+
+void Presenter::take_screen(const console::TextScreen& screen,
+                            const std::vector<ScrollHint>& hints) {
+  // The screen made the same scrolls: move the rows kept along with its own, so that
+  // after a one-line scroll only the row it brought in (and the status row) is new.
+  for (const ScrollHint& h : hints) {
+    const int top = std::max(h.rect.top, 0);
+    const int bottom = std::min(h.rect.bottom, console::kRows - 1);
+    const int left = std::max(h.rect.left, 0);
+    const int right = std::min(h.rect.right, console::kColumns - 1);
+    if (top > bottom || left > right) continue;
+    const int height = bottom - top + 1;
+    const int lines = h.lines <= 0 || h.lines > height ? height : h.lines;
+    for (int k = 0; k < height; ++k) {
+      const int row = h.up ? top + k : bottom - k;
+      const int source = h.up ? row + lines : row - lines;
+      if (h.up ? source > bottom : source < top) {
+        stale_[row] = true;
+        continue;
+      }
+      stale_[row] = stale_[row] || stale_[source];
+      std::copy(made_from_[source].begin() + left, made_from_[source].begin() + right + 1,
+                made_from_[row].begin() + left);
+      std::copy(wanted_[source].begin() + left, wanted_[source].begin() + right + 1,
+                wanted_[row].begin() + left);
+    }
+  }
+  static_assert(std::has_unique_object_representations_v<console::Cell>);
+  for (int r = 0; r < console::kRows; ++r) {
+    const console::Cell* cells = &screen.at(r, 0);
+    if (!stale_[r] && std::memcmp(cells, made_from_[r].data(), sizeof made_from_[r]) == 0) continue;
+    stale_[r] = false;
+    std::copy(cells, cells + console::kColumns, made_from_[r].begin());
+    for (int c = 0; c < console::kColumns; ++c) wanted_[r][c] = shown(cells[c]);
+  }
+}
 
 void Presenter::take_answers(const TerminalReports& reports) {
   capabilities_ = with_answers(hinted_, reports);
@@ -126,39 +165,46 @@ Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
   return d;
 }
 
+std::uint64_t Presenter::row_hash(const ShownRow& row) {
+  static_assert(sizeof(ShownRow) % 8 == 0 && std::has_unique_object_representations_v<Shown>);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(row.data());
+  std::uint64_t hash = 14695981039346656037u;
+  for (std::size_t at = 0; at < sizeof(ShownRow); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    hash = (hash ^ word) * 1099511628211u;
+    hash ^= hash >> 29;
+  }
+  return hash;
+}
+
 std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect) const {
   const int top = std::max(rect.top, first_row());
   const int bottom = rect.bottom;
   if (bottom - top < 1) return std::nullopt;
-  // Each row as one hash; a row the terminal does not know has none and never matches.
-  std::array<std::optional<std::uint64_t>, console::kRows> before{};
+  // Each row as one hash of its bytes, eight at a time. A cell the terminal does not know
+  // differs in its `known` byte from every cell of the screen, so its row never matches.
+  // A collision only costs a longer draft, which the shortest-frame rule then drops.
+  std::array<std::uint64_t, console::kRows> before{};
   std::array<std::uint64_t, console::kRows> after{};
   for (int r = top; r <= bottom; ++r) {
-    std::uint64_t old_hash = 14695981039346656037u;
-    std::uint64_t new_hash = 14695981039346656037u;
-    bool known = true;
-    for (int c = 0; c < console::kColumns; ++c) {
-      const Shown was = terminal_.cells[r][c];
-      const Shown now = wanted_[r][c];
-      known = known && was.known;
-      old_hash = (old_hash ^ (was.glyph | was.attr << 8)) * 1099511628211u;
-      new_hash = (new_hash ^ (now.glyph | now.attr << 8)) * 1099511628211u;
-    }
-    if (known) before[r] = old_hash;
-    after[r] = new_hash;
+    before[r] = row_hash(terminal_.cells[r]);
+    after[r] = row_hash(wanted_[r]);
   }
   // The shift that brings the most rows into place that are not in place already;
-  // the shortest one of those.
+  // the shortest one of those. Each row not in place counts for every shift that would
+  // bring it there.
+  std::array<int, 2 * console::kRows> gains{};  // by shift, offset by kRows
+  for (int r = top; r <= bottom; ++r) {
+    if (before[r] == after[r]) continue;
+    for (int source = top; source <= bottom; ++source)
+      if (before[source] == after[r]) ++gains[source - r + console::kRows];
+  }
   int best_shift = 0;
   int best_gain = 0;
   for (int distance = 1; distance <= bottom - top; ++distance) {
     for (const int shift : {distance, -distance}) {
-      int gain = 0;
-      for (int r = top; r <= bottom; ++r) {
-        const int source = r + shift;
-        if (source < top || source > bottom || before[source] != after[r]) continue;
-        if (before[r] != after[r]) ++gain;
-      }
+      const int gain = gains[shift + console::kRows];
       if (gain > best_gain) best_gain = gain, best_shift = shift;
     }
   }
@@ -183,8 +229,7 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
                ? std::string(kSynchronizedUpdateBegin) + body + std::string(kSynchronizedUpdateEnd)
                : body;
   }
-  for (int r = 0; r < console::kRows; ++r)
-    for (int c = 0; c < console::kColumns; ++c) wanted_[r][c] = shown(screen.at(r, c));
+  take_screen(screen, hints);
   Draft best;
   if (repaint_ || notice_shown_) {
     repaint_ = false;

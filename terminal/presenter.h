@@ -140,6 +140,9 @@ class Presenter {
               std::size_t limit = std::string::npos) const;
   std::string make_frame(const console::TextScreen& screen, bool place_cursor);
 
+  using ShownRow = std::array<Shown, console::kColumns>;
+  // A hash of a row's cells as bytes.
+  static std::uint64_t row_hash(const ShownRow& row);
   // The shift of the rows of `rect` that the most rows of the frame's screen show moved
   // from where the terminal has them, as a scroll; nothing when no row moved.
   std::optional<ScrollHint> find_shift(const console::Rect& rect) const;
@@ -176,6 +179,14 @@ class Presenter {
   bool notice_shown_ = false;
   TerminalState terminal_;
   ShownScreen wanted_{};  // the screen of the frame being made, as it is to show
+  // The screen's cells that wanted_ was made from, row by row, and the rows of it that
+  // no longer are (moved in by a scroll, or never made): a row whose cells are as they
+  // were need not be looked up again.
+  std::array<std::array<console::Cell, console::kColumns>, console::kRows> made_from_{};
+  std::array<bool, console::kRows> stale_{};
+  // Brings wanted_ to `screen`, looking up only the rows that changed since the last frame,
+  // with the scrolls among `hints` made on the rows that are kept.
+  void take_screen(const console::TextScreen& screen, const std::vector<ScrollHint>& hints);
   // Where the last frame left the cursor: where it comes to rest twice, it is saved.
   std::optional<console::Position> last_cursor_;
   std::vector<ScrollHint> hints_;

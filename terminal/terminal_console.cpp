@@ -25,6 +25,8 @@ KeyDecoder::Millis now() {
 // Input read but not yet taken as keys, past which the console reads only as keys are
 // taken: a flood of input keeps memory flat and stays in the terminal's own buffer.
 constexpr std::size_t kInputCap = 64 * 1024;
+// One read's most; a read that brings less took all there was.
+constexpr std::size_t kReadChunk = 4096;
 
 termios raw_from(termios t) {
   // No flow control keys, no CR to LF (Enter is CR, Ctrl+Enter LF), all eight bits,
@@ -74,6 +76,7 @@ void TerminalConsole::repaint_all() { presenter_.repaint_all(); }
 
 console::Key TerminalConsole::read_key() {
   if (finished_) throw console::InputClosed();
+  bool drained = false;  // the wait just read all there was
   for (;;) {
     std::optional<console::Key> key;
     KeyDecoder::Millis asked{};  // when the decoder was last asked for a key it had not
@@ -85,8 +88,9 @@ console::Key TerminalConsole::read_key() {
     } else {
       take_signals();
       // The wait for the rest of a key starts only once nothing is left to read: a busy
-      // engine must not take a key's first byte for a lone Esc.
-      read_queued();
+      // engine must not take a key's first byte for a lone Esc. Input the wait just read
+      // whole is all there was a moment ago: no second look for it.
+      if (!std::exchange(drained, false)) read_queued();
       take_reports();
       asked = now();
       key = decoder_.next(asked);
@@ -98,7 +102,11 @@ console::Key TerminalConsole::read_key() {
     }
     // While the frames before are still on their way, none is made: keys go on being
     // read and run, and the next frame shows the screen as it is once they have drained.
-    if (!modes_on_ || pacer_.may_write(now(), output_queued())) present(!modes_on_);
+    if (!modes_on_) {
+      present(true);
+    } else if (pacer_.may_write(now(), pacer_.wants_queue() ? output_queued() : std::nullopt)) {
+      present();
+    }
     if (std::exchange(woken_, false)) return kWakeKey;  // after the frame, so it shows
     // A deadline that next() has already seen pass would wake poll() at once, again and
     // again; only input can settle such bytes. One that passed only since (a slow frame)
@@ -107,7 +115,7 @@ console::Key TerminalConsole::read_key() {
     if (deadline && *deadline <= asked) deadline.reset();
     if (const auto again = pacer_.recheck(now()); again && (!deadline || *again < *deadline))
       deadline = again;
-    wait_for_input(deadline);
+    drained = wait_for_input(deadline);
   }
 }
 
@@ -217,7 +225,9 @@ void TerminalConsole::write_all(std::string_view bytes) {
 }
 
 void TerminalConsole::take_signals() {
-  if (!signals_) return;
+  // The self-pipe is emptied only once a poll has seen it readable: a signal since the
+  // last poll left a byte there that wakes the next one, which comes back here.
+  if (!signals_ || !std::exchange(signalled_, false)) return;
   const SignalEvents events = signals_->take();
   // Back from a stop: the handler has put raw mode and the input modes back, but the
   // shell had the terminal in between. A resize, even one undone since, may have lost
@@ -250,22 +260,23 @@ void TerminalConsole::take_reports() {
   acted_on_ = r;
 }
 
-bool TerminalConsole::read_input(int timeout_ms) {
+std::size_t TerminalConsole::read_input(int timeout_ms) {
   std::array<pollfd, 3> fds{pollfd{in_fd_, POLLIN, 0}, pollfd{signals_->wake_fd(), POLLIN, 0},
                             pollfd{wake_fd_, POLLIN, 0}};  // poll() passes over a negative fd
   const int ready = poll(fds.data(), fds.size(), timeout_ms);
   if (ready < 0) {
-    if (errno == EINTR || errno == EAGAIN) return false;
+    if (errno == EINTR || errno == EAGAIN) return 0;
     throw console::InputClosed();
   }
   woken_ = woken_ || (fds[2].revents & POLLIN) != 0;
+  signalled_ = signalled_ || (fds[1].revents & POLLIN) != 0;
   if (fds[0].revents & POLLIN) {
-    std::array<std::uint8_t, 4096> buffer;
+    std::array<std::uint8_t, kReadChunk> buffer;
     const ssize_t n = read(in_fd_, buffer.data(), buffer.size());
     if (n > 0) {
       decoder_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)),
                     now());
-      return true;
+      return static_cast<std::size_t>(n);
     }
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       throw console::InputClosed();  // end of input or a hang-up (EIO)
@@ -273,23 +284,24 @@ bool TerminalConsole::read_input(int timeout_ms) {
   } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     throw console::InputClosed();
   }
-  return false;
+  return 0;
 }
 
 void TerminalConsole::read_queued() {
   // Bounded, so that a terminal that never stops sending cannot keep the keys from the
   // engine nor fill memory; what is left is read at the next key.
-  for (int reads = 0; reads < 64 && decoder_.backlog() < kInputCap && read_input(0); ++reads) {
-  }
+  for (int reads = 0; reads < 64 && decoder_.backlog() < kInputCap; ++reads)
+    if (read_input(0) < kReadChunk) return;  // a short read: nothing is left
 }
 
 // Waits for input, a signal, or the decoder's deadline for a lone ESC; that deadline is
 // the only timeout, so an idle viewer sleeps in poll().
-void TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline) {
+bool TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline) {
   int timeout = -1;
   if (deadline)
     timeout = static_cast<int>(std::max<KeyDecoder::Millis::rep>(0, (*deadline - now()).count()));
-  read_input(timeout);
+  const std::size_t n = read_input(timeout);
+  return n > 0 && n < kReadChunk;
 }
 
 TerminalSize TerminalConsole::terminal_size() const {

@@ -83,12 +83,13 @@ class TerminalConsole : public console::ScreenConsole {
   void take_reports();
   // Where the shell's prompt goes once the screen is handed back.
   std::string exit_line() const;
-  // Feeds the decoder what poll() finds within `timeout_ms` (-1: no limit); true when it
-  // read bytes.
-  bool read_input(int timeout_ms);
+  // Feeds the decoder what poll() finds within `timeout_ms` (-1: no limit); the bytes it
+  // read, up to kReadChunk.
+  std::size_t read_input(int timeout_ms);
   // Everything the terminal has sent so far, without waiting.
   void read_queued();
-  void wait_for_input(std::optional<KeyDecoder::Millis> deadline);
+  // True when it read all the terminal had sent.
+  bool wait_for_input(std::optional<KeyDecoder::Millis> deadline);
   TerminalSize terminal_size() const;
   // The bytes written that the terminal has not read yet, where the system knows them.
   std::optional<int> output_queued() const;
@@ -112,6 +113,9 @@ class TerminalConsole : public console::ScreenConsole {
   bool finished_ = false;
   int wake_fd_ = -1;
   bool woken_ = false;  // wake_fd_ was readable at the last poll
+  // The signals' self-pipe was readable at a poll and is not emptied yet; true at first,
+  // for a signal that came before any poll.
+  bool signalled_ = true;
 };
 
 }  // namespace terminal
