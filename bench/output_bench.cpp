@@ -12,6 +12,7 @@
 #include "bench/frame_timing.h"
 #include "bench/peer_table.h"
 #include "bench/peers.h"
+#include "bench/repeated_runs.h"
 #include "bench/report.h"
 #include "bench/slow_link.h"
 #include "programs/images.h"
@@ -149,14 +150,23 @@ int main(int argc, char** argv) {
   const Subject subjects[] = {{"catalog", CATALOG_PATH, programs::catalog_image()},
                               {"purchase", PURCHASE_PATH, programs::purchase_image()}};
   int faults = 0;
-  std::printf("80 x 25 pty, TERM=xterm-256color, C.UTF-8; less %s on the same text\n\n",
-              pty::kLessOptions);
+  std::printf(
+      "80 x 25 pty, TERM=xterm-256color, C.UTF-8; less %s on the same text; each program %d "
+      "times, turn about: times are medians of the runs\n\n",
+      pty::kLessOptions, bench::kRepeats);
   for (const Subject& s : subjects) {
     const document::Image image(s.image);
     const auto steps = pty::reading_script(image);
-    const auto viewer = pty::run_reading(pty::terminal_launch(s.program), steps, false);
-    const auto pager =
-        pty::run_reading(pty::terminal_launch(less_launcher(dir, s.name, image)), steps, true);
+    // Side by side, turn about, so that a busy spell of the machine falls on both.
+    std::vector<pty::ReadingRun> viewer_runs;
+    std::vector<pty::ReadingRun> pager_runs;
+    for (int i = 0; i < bench::kRepeats; ++i) {
+      viewer_runs.push_back(pty::run_reading(pty::terminal_launch(s.program), steps, false));
+      pager_runs.push_back(
+          pty::run_reading(pty::terminal_launch(less_launcher(dir, s.name, image)), steps, true));
+    }
+    const pty::ReadingRun viewer = bench::median_run(viewer_runs);
+    const pty::ReadingRun pager = bench::median_run(pager_runs);
     for (const auto* run : {&viewer, &pager}) {
       if (run->fault.empty()) continue;
       std::fprintf(stderr, "%s (%s): %s\n", s.name.c_str(), run == &viewer ? "viewer" : "less",
@@ -182,9 +192,12 @@ int main(int argc, char** argv) {
           std::printf("%s: not installed, left out\n", peer.name.c_str());
           continue;
         }
-        peer_runs.push_back(
-            pty::run_reading(pty::terminal_launch(peer_launcher(dir, s.name, image, peer)),
-                             bench::peer_script(steps, peer), false));
+        std::vector<pty::ReadingRun> repeats;
+        for (int i = 0; i < bench::kRepeats; ++i)
+          repeats.push_back(
+              pty::run_reading(pty::terminal_launch(peer_launcher(dir, s.name, image, peer)),
+                               bench::peer_script(steps, peer), false));
+        peer_runs.push_back(bench::median_run(repeats));
         names.push_back(peer.name);
         if (!peer_runs.back().fault.empty())
           std::printf("%s (%s): %s\n", s.name.c_str(), peer.name.c_str(),

@@ -1,0 +1,47 @@
+// Repeated runs: medians, key by key, of the times each run measured.
+#include "bench/repeated_runs.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace bench {
+namespace {
+
+template <typename T>
+std::optional<T> median(std::vector<T> values) {
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+pty::ReadingRun median_run(const std::vector<pty::ReadingRun>& runs) {
+  if (runs.empty()) return {};
+  for (const pty::ReadingRun& run : runs)
+    if (!run.fault.empty()) return run;
+  pty::ReadingRun out = runs.front();
+  for (std::size_t k = 0; k < out.keys.size(); ++k) {
+    std::vector<pty::Micros> latencies;
+    std::vector<pty::Micros> cpu;
+    for (const pty::ReadingRun& run : runs) {
+      if (k >= run.keys.size()) continue;
+      latencies.push_back(run.keys[k].cost.latency);
+      if (run.keys[k].cost.cpu) cpu.push_back(*run.keys[k].cost.cpu);
+    }
+    out.keys[k].cost.latency = *median(latencies);
+    // Unknown in one run (the program had exited), unknown in all.
+    out.keys[k].cost.cpu = cpu.size() == runs.size() ? median(cpu) : std::nullopt;
+  }
+  std::vector<pty::Micros> cpu;
+  std::vector<long> rss;
+  for (const pty::ReadingRun& run : runs) {
+    if (run.cpu) cpu.push_back(*run.cpu);
+    if (run.peak_rss_kb) rss.push_back(*run.peak_rss_kb);
+  }
+  out.cpu = cpu.size() == runs.size() ? median(cpu) : std::nullopt;
+  out.peak_rss_kb = rss.size() == runs.size() ? median(rss) : std::nullopt;
+  return out;
+}
+
+}  // namespace bench

@@ -1,0 +1,19 @@
+// Repeated runs of one program through the same script, taken as one run of typical times.
+#pragma once
+
+#include <vector>
+
+#include "pty/reading_run.h"
+
+namespace bench {
+
+// How many times each program goes through the script: CPU times of a press vary from run to
+// run with what else the machine does, by more than the differences measured.
+inline constexpr int kRepeats = 5;
+
+// The runs as one: the first run's keys, bytes, screens and audits (the same in every run of
+// a program, unless a run failed), with each key's latency and CPU time, the whole run's CPU
+// time and the peak memory the median of the runs'. A run with a fault makes the result's.
+pty::ReadingRun median_run(const std::vector<pty::ReadingRun>& runs);
+
+}  // namespace bench
