@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
+#include <string_view>
 
 namespace programs {
 namespace {
@@ -16,7 +18,27 @@ const char* variable(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// The character set a locale's name states, as in "en_GB.UTF-8@euro"; none when the name
+// leaves it to the locale's own files.
+std::optional<std::string> stated_character_set(std::string_view name) {
+  if (name == "C" || name == "POSIX") return "ANSI_X3.4-1968";  // what nl_langinfo names
+  const auto dot = name.find('.');
+  if (dot == std::string_view::npos || name.find('/') != std::string_view::npos)
+    return std::nullopt;
+  const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+  if (codeset.empty()) return std::nullopt;
+  return std::string(codeset);
+}
+
 std::string character_set() {
+  // The name that decides LC_CTYPE, as the C library picks it.
+  const char* name = nullptr;
+  for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if ((name = variable(v)) != nullptr) break;
+  if (name == nullptr) return "ANSI_X3.4-1968";  // the C locale
+  // Most names state it: read from the name, the start loads no locale files and runs none
+  // of the C library's locale loading, about 150 KB of a run's peak memory.
+  if (auto stated = stated_character_set(name)) return *std::move(stated);
   // A locale object of our own: the same answer as setlocale(LC_ALL, "") and
   // nl_langinfo(CODESET), without changing how the rest of the program treats text.
   const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
@@ -25,10 +47,8 @@ std::string character_set() {
     freelocale(locale);
     return codeset;
   }
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    if (const char* value = variable(name)) return value;
-  }
-  return "";
+  // Not installed: the name is all there is to go by.
+  return name;
 }
 
 }  // namespace
