@@ -212,6 +212,22 @@ std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect) const
   return ScrollHint{{top, 0, bottom, console::kColumns - 1}, std::abs(best_shift), best_shift > 0};
 }
 
+std::size_t Presenter::bytes_at_least(std::size_t enough) const {
+  // A cell that is not a blank and not the same as the one before it cannot come from a
+  // repeat or an erase of the cells before it: its own glyph, or a sequence of its own,
+  // must be sent. Blanks can be erased many at a time, and so count nothing.
+  std::size_t bytes = 0;
+  for (int r = first_row(); r < console::kRows; ++r) {
+    const auto& was = terminal_.cells[r];
+    const auto& want = wanted_[r];
+    if (was == want) continue;
+    for (int c = 0; c < console::kColumns; ++c)
+      if (was[c] != want[c] && !is_blank(want[c]) && (c == 0 || want[c - 1] != want[c])) ++bytes;
+    if (bytes >= enough) return bytes;
+  }
+  return bytes;
+}
+
 std::string Presenter::frame(const console::TextScreen& screen) { return make_frame(screen, true); }
 
 std::string Presenter::make_frame(const console::TextScreen& screen, bool place_cursor) {
@@ -266,10 +282,16 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
       if (!d.given_up && (!scrolled || d.body.size() < scrolled->body.size()))
         scrolled = std::move(d);
     }
-    best = draft(terminal_, {}, {}, screen, place_cursor,
-                 scrolled ? scrolled->body.size() + 1 : std::string::npos);
-    if (best.given_up || (scrolled && scrolled->body.size() < best.body.size()))
+    // After a scroll of the screen nearly every row differs where it stands: the frame
+    // without a terminal scroll is not made where it cannot be the shorter.
+    if (scrolled && bytes_at_least(scrolled->body.size() + 1) > scrolled->body.size()) {
       best = std::move(*scrolled);
+    } else {
+      best = draft(terminal_, {}, {}, screen, place_cursor,
+                   scrolled ? scrolled->body.size() + 1 : std::string::npos);
+      if (best.given_up || (scrolled && scrolled->body.size() < best.body.size()))
+        best = std::move(*scrolled);
+    }
   }
   terminal_ = std::move(best.terminal);
   if (!best.body.empty() && place_cursor) save_resting_cursor(screen, best.body);

@@ -140,6 +140,9 @@ class Presenter {
               std::size_t limit = std::string::npos) const;
   std::string make_frame(const console::TextScreen& screen, bool place_cursor);
 
+  // A lower bound on the bytes of any frame from the terminal as it is to wanted_ without
+  // a terminal scroll; the count stops once it reaches `enough`.
+  std::size_t bytes_at_least(std::size_t enough) const;
   using ShownRow = std::array<Shown, console::kColumns>;
   // A hash of a row's cells as bytes.
   static std::uint64_t row_hash(const ShownRow& row);
