@@ -94,6 +94,7 @@ void Presenter::take_screen(const console::TextScreen& screen,
     if (top > bottom || left > right) continue;
     const int height = bottom - top + 1;
     const int lines = h.lines <= 0 || h.lines > height ? height : h.lines;
+    const bool full_row = left == 0 && right == console::kColumns - 1;
     for (int k = 0; k < height; ++k) {
       const int row = h.up ? top + k : bottom - k;
       const int source = h.up ? row + lines : row - lines;
@@ -102,6 +103,8 @@ void Presenter::take_screen(const console::TextScreen& screen,
         continue;
       }
       stale_[row] = stale_[row] || stale_[source];
+      // A whole row keeps its hash; part of one moved is a row of its own.
+      wanted_hash_[row] = full_row ? wanted_hash_[source] : std::nullopt;
       std::copy(made_from_[source].begin() + left, made_from_[source].begin() + right + 1,
                 made_from_[row].begin() + left);
       std::copy(wanted_[source].begin() + left, wanted_[source].begin() + right + 1,
@@ -113,6 +116,7 @@ void Presenter::take_screen(const console::TextScreen& screen,
     const console::Cell* cells = &screen.at(r, 0);
     if (!stale_[r] && std::memcmp(cells, made_from_[r].data(), sizeof made_from_[r]) == 0) continue;
     stale_[r] = false;
+    wanted_hash_[r].reset();
     std::copy(cells, cells + console::kColumns, made_from_[r].begin());
     for (int c = 0; c < console::kColumns; ++c) wanted_[r][c] = shown(cells[c]);
   }
@@ -178,18 +182,21 @@ std::uint64_t Presenter::row_hash(const ShownRow& row) {
   return hash;
 }
 
-std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect) const {
+std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect) {
   const int top = std::max(rect.top, first_row());
   const int bottom = rect.bottom;
   if (bottom - top < 1) return std::nullopt;
   // Each row as one hash of its bytes, eight at a time. A cell the terminal does not know
   // differs in its `known` byte from every cell of the screen, so its row never matches.
   // A collision only costs a longer draft, which the shortest-frame rule then drops.
+  // Kept from frame to frame: after a scroll all but the rows it brought in are known.
   std::array<std::uint64_t, console::kRows> before{};
   std::array<std::uint64_t, console::kRows> after{};
   for (int r = top; r <= bottom; ++r) {
-    before[r] = row_hash(terminal_.cells[r]);
-    after[r] = row_hash(wanted_[r]);
+    if (!terminal_hash_[r]) terminal_hash_[r] = row_hash(terminal_.cells[r]);
+    if (!wanted_hash_[r]) wanted_hash_[r] = row_hash(wanted_[r]);
+    before[r] = *terminal_hash_[r];
+    after[r] = *wanted_hash_[r];
   }
   // The shift that brings the most rows into place that are not in place already;
   // the shortest one of those. Each row not in place counts for every shift that would
@@ -239,6 +246,7 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
     notice_shown_ = true;
     repaint_ = false;
     terminal_ = TerminalState{};
+    terminal_hash_.fill(std::nullopt);
     last_cursor_.reset();
     const std::string body = notice();
     return synchronized
@@ -294,6 +302,11 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
     }
   }
   terminal_ = std::move(best.terminal);
+  // The terminal now shows the screen: its rows' hashes are the screen's, where known.
+  for (int r = 0; r < console::kRows; ++r)
+    terminal_hash_[r] = std::memcmp(&terminal_.cells[r], &wanted_[r], sizeof wanted_[r]) == 0
+                            ? wanted_hash_[r]
+                            : std::nullopt;
   if (!best.body.empty() && place_cursor) save_resting_cursor(screen, best.body);
   last_cursor_ = terminal_.cursor;
   // Nothing, a cursor move or a change of a few rows (a one-line scroll): nothing a

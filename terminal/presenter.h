@@ -148,7 +148,7 @@ class Presenter {
   static std::uint64_t row_hash(const ShownRow& row);
   // The shift of the rows of `rect` that the most rows of the frame's screen show moved
   // from where the terminal has them, as a scroll; nothing when no row moved.
-  std::optional<ScrollHint> find_shift(const console::Rect& rect) const;
+  std::optional<ScrollHint> find_shift(const console::Rect& rect);
   // Called for every cell of every frame, so here, where the row writer inlines them.
   Shown shown(const console::Cell& cell) const {
     const std::uint8_t glyph = glyphs_[cell.ch].shown;
@@ -187,6 +187,9 @@ class Presenter {
   // were need not be looked up again.
   std::array<std::array<console::Cell, console::kColumns>, console::kRows> made_from_{};
   std::array<bool, console::kRows> stale_{};
+  // row_hash() of rows of wanted_ and of the terminal's model, where worked out and still so.
+  std::array<std::optional<std::uint64_t>, console::kRows> wanted_hash_{};
+  std::array<std::optional<std::uint64_t>, console::kRows> terminal_hash_{};
   // Brings wanted_ to `screen`, looking up only the rows that changed since the last frame,
   // with the scrolls among `hints` made on the rows that are kept.
   void take_screen(const console::TextScreen& screen, const std::vector<ScrollHint>& hints);
