@@ -34,16 +34,17 @@ package: build
 clean:
 	rm -rf build
 
-# The output benchmark: bytes, CPU and latency of both programs beside less and other peers
-# (docs/benchmark.md).
+# The output benchmark: bytes, CPU and latency of both programs beside less and other peers,
+# large documents, and the catalog in a tmux pane beside less there (docs/benchmark.md).
 .PHONY: bench
 bench:
 	./scripts/test-deps.sh
 	./bench/deps.sh
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVIEWER_ALL_TESTS=ON >/dev/null
-	cmake --build build/bench -j $(JOBS) --target output_bench large_document_bench
+	cmake --build build/bench -j $(JOBS) --target output_bench large_document_bench tmux_bench
 	./build/bench/bench/output_bench
 	./build/bench/bench/large_document_bench
+	./build/bench/bench/tmux_bench
 
 # The fuzz targets, built with clang in build/fuzz and run FUZZ_SECONDS each (docs/testing.md).
 FUZZ_SECONDS ?= 60

@@ -5,6 +5,9 @@
 
 #include <string_view>
 
+#include "terminal/line_drawing.h"
+#include "terminal/sequences.h"
+
 namespace terminal {
 namespace {
 
@@ -74,6 +77,32 @@ bool holds(const TerminfoEntry& e) {
   return false;
 }
 
+// Whether acsc, the description's map of the line-drawing glyphs to the bytes that show
+// them, maps every glyph we use to its VT100 byte.
+bool maps_vt100_glyphs() {
+  const auto acsc = string_capability("acsc");
+  if (!acsc) return false;
+  for (const LineDrawingGlyph& g : kLineDrawingGlyphs) {
+    bool found = false;
+    for (std::size_t i = 0; i + 1 < acsc->size() && !found; i += 2)
+      found = (*acsc)[i] == g.byte && (*acsc)[i + 1] == g.byte;
+    if (!found) return false;
+  }
+  return true;
+}
+
+// The description's way to the line-drawing set (smacs, rmacs, enacs), if it is one of the
+// two VT100 forms the presenter knows.
+LineDrawing line_drawing_form() {
+  if (!maps_vt100_glyphs()) return LineDrawing::kNone;
+  if (string_is("smacs", kLineDrawingInG0) && string_is("rmacs", kAsciiInG0))
+    return LineDrawing::kDesignate;
+  if (string_is("smacs", kShiftOut) && string_is("rmacs", kShiftIn) &&
+      string_is("enacs", kLineDrawingInG1))
+    return LineDrawing::kShift;
+  return LineDrawing::kNone;
+}
+
 }  // namespace
 
 std::optional<Description> read_description(const std::string& term) {
@@ -86,6 +115,7 @@ std::optional<Description> read_description(const std::string& term) {
   for (const TerminfoEntry& e : kTerminfoEntries)
     d.grants.*e.member = d.grants.*e.member && holds(e);
   d.colours = tigetnum("colors");
+  d.grants.line_drawing_form = line_drawing_form();
   del_curterm(cur_term);
   cur_term = nullptr;
   return d;
@@ -97,13 +127,17 @@ Capabilities capabilities_for(const std::optional<Description>& description,
   const Description d = description.value_or(kPlainAnsi);
   Capabilities c = d.grants;
   // tmux's own descriptions list no bce, ech or rep, yet tmux 3.3 does all three; the
-  // end-to-end tests prove it in a tmux pane. Under another TERM in a pane (screen
-  // started inside tmux) the terminal is whatever TERM names.
+  // end-to-end tests prove it in a tmux pane, and its line drawing by the description's
+  // form. Under another TERM in a pane (screen started inside tmux) the terminal is
+  // whatever TERM names. A description that names the line-drawing set proves nothing:
+  // many terminals under xterm's TERM draw it badly or not at all.
+  c.line_drawing = false;
   if (environment.inside_tmux &&
       (starts_with(environment.term, "tmux") || starts_with(environment.term, "screen"))) {
     c.erase_in_background = true;
     c.erase_characters = true;
     c.repeat = true;
+    c.line_drawing = c.line_drawing_form != LineDrawing::kNone;
   }
   // tmux ignores REP after a glyph beyond ASCII whatever TERM says; so do most terminals.
   c.repeat_below = kRepeatAscii;

@@ -13,6 +13,14 @@ inline constexpr char32_t kRepeatAscii = 0x80;
 inline constexpr char32_t kRepeatLatin1 = 0x100;
 inline constexpr char32_t kRepeatAny = 0x110000;
 
+// How a terminal's description switches to the VT100 line-drawing set and back (smacs and
+// rmacs, with enacs where it takes one): the two forms VT100 terminals share.
+enum class LineDrawing {
+  kNone,       // neither form, or no description
+  kDesignate,  // G0 designated: ESC ( 0 in, ESC ( B out (xterm's description)
+  kShift,      // G1 designated once (ESC ( B ESC ) 0), then SO in, SI out (tmux's, screen's)
+};
+
 // What the presenter may use on one terminal. Pure data: the presenter's choices follow
 // from it alone.
 struct Capabilities {
@@ -28,6 +36,10 @@ struct Capabilities {
   bool scroll_region = true;         // DECSTBM, and IND and RI within it
   bool cursor_save = false;          // DECSC and DECRC: the cursor and its pen, kept and restored
   bool synchronized_output = false;  // mode 2026, known only from the terminal's answer
+  // The description's way to the line-drawing set; used only where `line_drawing` is set,
+  // since many terminals whose TERM names one draw the set badly or not at all.
+  LineDrawing line_drawing_form = LineDrawing::kNone;
+  bool line_drawing = false;  // the terminal is proven to draw the set by that form
   friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
 
@@ -63,9 +75,10 @@ std::optional<Description> read_description(const std::string& term);
 // the environment. An unset TERM, or a description without cursor addressing (dumb),
 // gives none. An unknown type is taken as a plain ANSI terminal (kPlainAnsi). A tmux
 // pane ($TMUX set, TERM tmux or screen) gets what tmux 3.3 is proven to do beyond its
-// description: erase in the current background, ECH and REP. REP goes only after an
-// ASCII glyph whatever TERM says (tmux ignores it after any other, as most terminals do)
-// until the terminal's answers prove more (proven_terminals.h).
+// description: erase in the current background, ECH and REP, and the line-drawing set by
+// the description's form. REP goes only after an ASCII glyph whatever TERM says (tmux
+// ignores it after any other, as most terminals do) until the terminal's answers prove
+// more (proven_terminals.h); so does the line-drawing set on any other terminal.
 Capabilities capabilities_for(const std::optional<Description>& description,
                               const Environment& environment);
 

@@ -8,7 +8,8 @@ namespace {
 
 // Each row is what the terminal's own documentation or our end-to-end tests show it does.
 // REP goes only after ASCII unless a terminal is proven to repeat more: tmux ignores it
-// after anything else, xterm after a code point from U+0100 on.
+// after anything else, xterm after a code point from U+0100 on. The line-drawing set only
+// where the end-to-end tests draw it: in tmux (by both forms) and in libvterm.
 constexpr ProvenTerminal kProvenTerminals[] = {
     // tmux 3.3 answers DA2 with CSI > 84 ; 0 ; 0 c and XTVERSION with "tmux 3.3a".
     {.name = "tmux",
@@ -17,7 +18,8 @@ constexpr ProvenTerminal kProvenTerminals[] = {
      .erase_in_background = true,
      .erase_characters = true,
      .repeat = true,
-     .cursor_save = true},
+     .cursor_save = true,
+     .line_drawing = true},
     // xterm answers XTVERSION with "XTerm(NNN)"; its DA2 type is the VT model it emulates.
     {.name = "xterm",
      .version_prefix = "XTerm(",
@@ -35,7 +37,8 @@ constexpr ProvenTerminal kProvenTerminals[] = {
      .erase_characters = true,
      .repeat = true,
      .repeat_below = kRepeatAny,
-     .cursor_save = true},
+     .cursor_save = true,
+     .line_drawing = true},
     // VTE answers DA2 with CSI > 65 ; version ; 1 c.
     {.name = "VTE",
      .secondary_type = 65,
@@ -93,6 +96,7 @@ Capabilities with_answers(const Capabilities& hinted, const TerminalReports& rep
     c.repeat_below = std::max(c.repeat_below, t->repeat_below);
   }
   c.cursor_save = c.cursor_save || t->cursor_save;
+  c.line_drawing = c.line_drawing || (t->line_drawing && c.line_drawing_form != LineDrawing::kNone);
   return c;
 }
 

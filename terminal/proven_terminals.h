@@ -23,6 +23,8 @@ struct ProvenTerminal {
   bool repeat = false;
   char32_t repeat_below = kRepeatAscii;
   bool cursor_save = false;
+  // The line-drawing set, by the form TERM's description gives (none: not used).
+  bool line_drawing = false;
   // Synchronized output is not in the table: every terminal here that has it says so in
   // its DECRQM answer, and that answer decides.
 };

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "terminal/line_drawing.h"
+#include "terminal/sequences.h"
+
 namespace terminal {
 namespace {
 
@@ -62,6 +65,7 @@ bool Presenter::RowWriter::paint(const console::TextScreen& s, std::size_t limit
     if (out_.size() >= limit) return false;
     paint_row(s, r);
   }
+  if (t_.line_drawing) line_drawing_off();
   return true;
 }
 
@@ -166,8 +170,18 @@ int Presenter::RowWriter::write_run(const console::TextScreen& s, int r, int fro
   const Pen pen = p_.pen_for(t_.pen, cell);
   const std::size_t pen_cost = pen == t_.pen ? 0 : sgr_change(t_.pen, *pen, caps_.colours).size();
   const int n = to - from;
+  // A glyph of the line-drawing set goes in it where the set is on, or where turning it on
+  // pays; there its one byte is ASCII, which any terminal with REP repeats.
+  const bool in_set = glyph.line_drawing != 0 &&
+                      (t_.line_drawing || (caps_.line_drawing && line_drawing_pays(r, from)));
+  const std::size_t switch_cost = in_set && !t_.line_drawing ? line_drawing_on_cost()
+                                  : !in_set && t_.line_drawing && !same_in_line_drawing(glyph.code)
+                                      ? line_drawing_off_cost()
+                                      : 0;
+  const std::size_t size = in_set ? 1 : glyph.size;
+  const bool repeatable = in_set || glyph.code < caps_.repeat_below;
   enum class Way { kWrite, kEraseLine, kEraseCharacters, kRepeat } way = Way::kWrite;
-  std::size_t best = pen_cost + static_cast<std::size_t>(n) * glyph.size;
+  std::size_t best = pen_cost + switch_cost + static_cast<std::size_t>(n) * size;
   const auto consider = [&best, &way](Way w, std::size_t cost) {
     if (cost < best) best = cost, way = w;
   };
@@ -179,9 +193,10 @@ int Presenter::RowWriter::write_run(const console::TextScreen& s, int r, int fro
       consider(Way::kEraseCharacters,
                pen_cost + csi_count_size(n) + (last_change_ >= to ? csi_count_size(n) : 0));
   }
-  if (caps_.repeat && n >= 2 && glyph.code < caps_.repeat_below)
-    consider(Way::kRepeat, pen_cost + glyph.size + csi_count_size(n - 1));
+  if (caps_.repeat && n >= 2 && repeatable)
+    consider(Way::kRepeat, pen_cost + switch_cost + size + csi_count_size(n - 1));
 
+  if (in_set && !t_.line_drawing && (way == Way::kWrite || way == Way::kRepeat)) line_drawing_on();
   switch (way) {
     case Way::kWrite:
       for (int c = from; c < to; ++c) put(s.at(r, c), r, c);
@@ -229,11 +244,74 @@ void Presenter::RowWriter::put(const console::Cell& cell, int r, int c) {
   if (pen != t_.pen) out_ += sgr_change(t_.pen, *pen, caps_.colours);
   t_.pen = pen;
   const Glyph& g = p_.glyphs_[cell.ch];
-  out_.append(g.bytes.data(), g.size);
+  if (!t_.line_drawing) {
+    out_.append(g.bytes.data(), g.size);
+  } else if (g.line_drawing != 0) {
+    out_ += g.line_drawing;
+  } else {
+    if (!same_in_line_drawing(g.code)) line_drawing_off();
+    out_.append(g.bytes.data(), g.size);
+  }
   t_.cells[r][c] = p_.shown(cell);
   advance_cursor(r, c);
   drew_ = true;
   rows_drawn_ |= 1u << r;
+}
+
+bool Presenter::RowWriter::line_drawing_pays(int r, int from) const {
+  const auto& row = want_[r];
+  const auto& shows = t_.cells[r];
+  // A run of k glyphs costs the glyph and REP, or the glyph k times, whichever is less.
+  const auto run_cost = [this](std::size_t size, int k, bool repeatable) {
+    const std::size_t each = size * static_cast<std::size_t>(k);
+    if (!caps_.repeat || !repeatable || k < 2) return each;
+    return std::min(each, size + csi_count_size(k - 1));
+  };
+  std::size_t saved = 0;
+  for (int c = from; c <= last_change_;) {
+    const Glyph& g = p_.glyphs_[row[c].glyph];
+    if (shows[c] == row[c] || (g.line_drawing == 0 && same_in_line_drawing(g.code))) {
+      ++c;
+      continue;
+    }
+    if (g.line_drawing == 0) break;
+    int end = c + 1;
+    while (end <= last_change_ && row[end] == row[c] && shows[end] != row[end]) ++end;
+    const int k = end - c;
+    saved += run_cost(g.size, k, g.code < caps_.repeat_below) - run_cost(1, k, true);
+    c = end;
+  }
+  return saved > line_drawing_on_cost() + line_drawing_off_cost();
+}
+
+std::size_t Presenter::RowWriter::line_drawing_on_cost() const {
+  if (caps_.line_drawing_form != LineDrawing::kShift) return kLineDrawingInG0.size();
+  return kShiftOut.size() + (t_.line_drawing_ready ? 0 : kLineDrawingInG1.size());
+}
+
+std::size_t Presenter::RowWriter::line_drawing_off_cost() const {
+  return caps_.line_drawing_form == LineDrawing::kShift ? kShiftIn.size() : kAsciiInG0.size();
+}
+
+void Presenter::RowWriter::line_drawing_on() {
+  if (caps_.line_drawing_form == LineDrawing::kShift) {
+    if (!t_.line_drawing_ready) {
+      out_ += kLineDrawingInG1;
+      t_.line_drawing_ready = true;
+      // DECRC brings back the character sets DECSC saved: a save from before would
+      // take G1's set away again, so the cursor is saved anew.
+      t_.saved.reset();
+    }
+    out_ += kShiftOut;
+  } else {
+    out_ += kLineDrawingInG0;
+  }
+  t_.line_drawing = true;
+}
+
+void Presenter::RowWriter::line_drawing_off() {
+  out_ += caps_.line_drawing_form == LineDrawing::kShift ? kShiftIn : kAsciiInG0;
+  t_.line_drawing = false;
 }
 
 void Presenter::RowWriter::advance_cursor(int r, int c) {

@@ -40,6 +40,7 @@ class Presenter::RowWriter {
 
   // Every row, from the top; false, with the rest left unpainted, once the frame has
   // reached `limit` bytes, where it can no longer be the shortest.
+  // The line-drawing set is off at the end, as every frame leaves it.
   bool paint(const console::TextScreen& s, std::size_t limit);
 
   // Screen row r's changed cells, a run of cells that show the same at a time.
@@ -77,8 +78,19 @@ class Presenter::RowWriter {
 
   void shift_model(const ScrollHint& h);
 
-  // Writes a cell at the cursor; screen row r, column c.
+  // Writes a cell at the cursor; screen row r, column c. In the line-drawing set where
+  // it is on and holds the glyph; the set goes off first for a glyph it would show
+  // otherwise.
   void put(const console::Cell& cell, int r, int c);
+
+  // Whether the changed cells of screen row r from column `from` on, up to the first that
+  // the line-drawing set would show otherwise, cost less in it by more than turning it on
+  // and off again.
+  bool line_drawing_pays(int r, int from) const;
+  std::size_t line_drawing_on_cost() const;
+  std::size_t line_drawing_off_cost() const;
+  void line_drawing_on();
+  void line_drawing_off();
 
   // The cursor after a glyph written at screen row r, column c. At the last column
   // its column differs between terminals; with autowrap off its row does not.

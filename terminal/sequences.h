@@ -48,4 +48,15 @@ inline constexpr std::string_view kAutowrapOff = "\x1b[?7l";
 inline constexpr std::string_view kCursorShow = "\x1b[?25h";
 inline constexpr std::string_view kCursorHide = "\x1b[?25l";
 
+// ---- Character sets ---------------------------------------------------------------------
+
+// The VT100 line-drawing set, in the two forms terminal descriptions give it: G0
+// designated in and out, or G1 designated once and shifted to with SO and SI. SO and SI are
+// the one exception to the rule above: single C0 controls, taken whole by every terminal.
+inline constexpr std::string_view kLineDrawingInG0 = "\x1b(0";
+inline constexpr std::string_view kAsciiInG0 = "\x1b(B";
+inline constexpr std::string_view kLineDrawingInG1 = "\x1b(B\x1b)0";  // G0 ASCII, G1 the set
+inline constexpr std::string_view kShiftOut = "\x0e";                 // SO: G1 to the glyphs
+inline constexpr std::string_view kShiftIn = "\x0f";                  // SI: G0 back
+
 }  // namespace terminal

@@ -20,6 +20,7 @@ using terminal::Capabilities;
 using terminal::ColourMode;
 using terminal::Description;
 using terminal::Environment;
+using terminal::LineDrawing;
 
 // Descriptions as the system's terminfo database holds them (ncurses-base).
 TEST(Capabilities, DescriptionsComeFromTerminfo) {
@@ -32,11 +33,14 @@ TEST(Capabilities, DescriptionsComeFromTerminfo) {
        {.grants = {.erase_in_background = true,
                    .erase_characters = true,
                    .repeat = true,
-                   .cursor_save = true},
+                   .cursor_save = true,
+                   .line_drawing_form = LineDrawing::kDesignate},
         .colours = 256}},
-      // tmux's own description says less than tmux does.
-      {"tmux-256color", {.grants = {.cursor_save = true}, .colours = 256}},
-      {"vt100", {.grants = {.cursor_save = true}, .colours = -1}},
+      // tmux's own description says less than tmux does; it shifts to the line-drawing set.
+      {"tmux-256color",
+       {.grants = {.cursor_save = true, .line_drawing_form = LineDrawing::kShift}, .colours = 256}},
+      {"vt100",
+       {.grants = {.cursor_save = true, .line_drawing_form = LineDrawing::kShift}, .colours = -1}},
       {"linux",
        {.grants = {.erase_in_background = true, .erase_characters = true, .cursor_save = true},
         .colours = 8}},
@@ -95,14 +99,24 @@ TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
     Environment environment;
     Capabilities expect;
   };
-  const Capabilities xterm16 = {
-      .erase_in_background = true, .erase_characters = true, .repeat = true, .cursor_save = true};
-  // tmux erases in the background, erases characters and repeats, but only an ASCII glyph.
+  // xterm's description names the line-drawing set, which is not used on its word alone.
+  const Capabilities xterm16 = {.erase_in_background = true,
+                                .erase_characters = true,
+                                .repeat = true,
+                                .cursor_save = true,
+                                .line_drawing_form = LineDrawing::kDesignate};
+  // tmux erases in the background, erases characters and repeats, but only an ASCII glyph,
+  // and draws the line-drawing set as its description switches to it.
   const Capabilities in_tmux = {.erase_in_background = true,
                                 .erase_characters = true,
                                 .repeat = true,
                                 .repeat_below = terminal::kRepeatAscii,
-                                .cursor_save = true};
+                                .cursor_save = true,
+                                .line_drawing_form = LineDrawing::kShift,
+                                .line_drawing = true};
+  const Capabilities vt100_mono = {.colours = ColourMode::kMonochrome,
+                                   .cursor_save = true,
+                                   .line_drawing_form = LineDrawing::kShift};
   const Case cases[] = {
       {"xterm", xterm, {.term = "xterm-256color"}, xterm16},
       {"xterm, true colour",
@@ -121,11 +135,11 @@ TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
          c.colours = ColourMode::kMonochrome;
          return c;
        }()},
-      {"vt100: fewer than 8 colours",
-       vt100,
-       {.term = "vt100"},
-       {.colours = ColourMode::kMonochrome, .cursor_save = true}},
-      {"tmux's description alone", tmux, {.term = "tmux-256color"}, {.cursor_save = true}},
+      {"vt100: fewer than 8 colours", vt100, {.term = "vt100"}, vt100_mono},
+      {"tmux's description alone",
+       tmux,
+       {.term = "tmux-256color"},
+       {.cursor_save = true, .line_drawing_form = LineDrawing::kShift}},
       {"in a tmux pane", tmux, {.term = "tmux-256color", .inside_tmux = true}, in_tmux},
       {"screen in a tmux pane", tmux, {.term = "screen", .inside_tmux = true}, in_tmux},
       // The description grants REP; tmux still repeats nothing beyond ASCII.
@@ -133,10 +147,7 @@ TEST(Capabilities, ChosenFromTheDescriptionAndTheEnvironment) {
        xterm,
        {.term = "xterm-256color", .inside_tmux = true},
        xterm16},
-      {"TMUX set, another terminal",
-       vt100,
-       {.term = "vt100", .inside_tmux = true},
-       {.colours = ColourMode::kMonochrome, .cursor_save = true}},
+      {"TMUX set, another terminal", vt100, {.term = "vt100", .inside_tmux = true}, vt100_mono},
       {"an unknown type: plain ANSI", std::nullopt, {.term = "frobterm"}, {}},
       {"dumb",
        dumb,
@@ -169,7 +180,14 @@ TEST(Capabilities, ProvenByTheTerminalsAnswers) {
                                     .erase_characters = true,
                                     .repeat = true,
                                     .repeat_below = terminal::kRepeatAscii,
-                                    .cursor_save = true};
+                                    .cursor_save = true,
+                                    .line_drawing_form = LineDrawing::kShift,
+                                    .line_drawing = true};
+  // The line-drawing set as the description switches to it, once the answers prove it.
+  const auto drawing = [](Capabilities c) {
+    c.line_drawing = true;
+    return c;
+  };
   Capabilities xterm_proven = xterm_hint;
   xterm_proven.repeat_below = terminal::kRepeatLatin1;
   const auto answers = [](std::optional<std::string> version,
@@ -190,20 +208,29 @@ TEST(Capabilities, ProvenByTheTerminalsAnswers) {
       {"tmux by its version", tmux_hint, answers("tmux 3.3a"), tmux_proven, "tmux"},
       {"tmux by its DA2 alone", tmux_hint, answers(std::nullopt, {{84, 0, 0}}), tmux_proven,
        "tmux"},
-      // tmux with TERM=xterm-256color: the description's REP stays ASCII only.
-      {"tmux under xterm's TERM", xterm_hint, answers("tmux 3.3a"), xterm_hint, "tmux"},
+      // tmux with TERM=xterm-256color: the description's REP stays ASCII only; the set goes
+      // by designating G0, as that description does.
+      {"tmux under xterm's TERM", xterm_hint, answers("tmux 3.3a"), drawing(xterm_hint), "tmux"},
+      {"tmux under a TERM with no way to the set",
+       {},
+       answers("tmux 3.3a"),
+       {.erase_in_background = true, .erase_characters = true, .repeat = true, .cursor_save = true},
+       "tmux"},
       {"xterm repeats Latin-1", xterm_hint, answers("XTerm(390)"), xterm_proven, "xterm"},
       {"the version before the DA2", xterm_hint, answers("XTerm(390)", {{84, 0, 0}}), xterm_proven,
        "xterm"},
       {"VTE by its DA2: no REP it did not have",
        tmux_hint,
        answers(std::nullopt, {{65, 7600, 1}}),
-       {.erase_in_background = true, .erase_characters = true, .cursor_save = true},
+       {.erase_in_background = true,
+        .erase_characters = true,
+        .cursor_save = true,
+        .line_drawing_form = LineDrawing::kShift},
        "VTE"},
       // libvterm by its DA2, type and version both: a bare VT100 answer names no one.
       {"libvterm repeats any glyph", xterm_hint, answers(std::nullopt, {{0, 100, 0}}),
        [&] {
-         Capabilities c = xterm_hint;
+         Capabilities c = drawing(xterm_hint);
          c.repeat_below = terminal::kRepeatAny;
          return c;
        }(),

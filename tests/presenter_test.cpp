@@ -47,7 +47,9 @@ const terminal::Capabilities kPlain = [] {
 struct Rig {
   explicit Rig(TerminalSize size = {}, GlyphMode glyphs = GlyphMode::kUtf8,
                const terminal::Capabilities& caps = kPlain)
-      : presenter(glyphs, caps, size), terminal(size.rows, size.columns, caps.erase_in_background) {
+      : presenter(glyphs, caps, size),
+        terminal(size.rows, size.columns, caps.erase_in_background, caps.repeat_below,
+                 caps.line_drawing) {
     screen.set_cursor({24, 79});
   }
   void scroll(Rect r, int lines, bool up, std::uint8_t fill = 0x07) {
@@ -150,6 +152,20 @@ const terminal::Capabilities kMono =
     with([](terminal::Capabilities& c) { c.colours = terminal::ColourMode::kMonochrome; });
 const terminal::Capabilities kUnsynchronized =
     with([](terminal::Capabilities& c) { c.synchronized_output = false; });
+// The VT100 line-drawing set as tmux's description (SO and SI) and xterm's (G0 designated)
+// switch to it, REP of ASCII only as tmux has it, and the set named but not proven.
+const terminal::Capabilities kShiftSet = with([](terminal::Capabilities& c) {
+  c.repeat = c.line_drawing = true;
+  c.line_drawing_form = terminal::LineDrawing::kShift;
+});
+const terminal::Capabilities kDesignateSet = with([](terminal::Capabilities& c) {
+  c.repeat = c.line_drawing = true;
+  c.line_drawing_form = terminal::LineDrawing::kDesignate;
+});
+const terminal::Capabilities kUnprovenSet = with([](terminal::Capabilities& c) {
+  c.repeat = true;
+  c.line_drawing_form = terminal::LineDrawing::kShift;
+});
 
 // How each capability set writes runs of blanks and of one glyph, byte for byte.
 TEST(Presenter, EachCapabilitySetWritesRunsItsOwnWay) {
@@ -628,6 +644,75 @@ TEST(Presenter, PageChangesAndScrollsAreLean) {
   }
 }
 
+// Box-drawing glyphs in the line-drawing set: one ASCII byte each, so REP repeats them
+// where the terminal repeats only ASCII; the set goes on only where that pays, stays on
+// over the ASCII it shows alike and is off at the end of every frame.
+TEST(Presenter, LineDrawingSetCarriesBoxGlyphsInOneByte) {
+  struct Case {
+    const char* what;
+    const terminal::Capabilities* caps;
+    std::string cells;  // code page 437, from row 5's first column
+    std::string expect;
+  };
+  const std::string line(70, '\xC4');  // ─
+  const std::string ten(10, '\xC4');
+  std::string drawn;
+  for (int k = 0; k < 70; ++k) drawn += "─";
+  const Case cases[] = {
+      {"a frame line, shifted to", &kShiftSet, line,
+       "CUP 6 · ESC (B · ESC )0 · SO · \"q\" · REP 69 · SI · CUP 25;80"},
+      {"a frame line, designated", &kDesignateSet, line,
+       "CUP 6 · ESC (0 · \"q\" · REP 69 · ESC (B · CUP 25;80"},
+      {"a terminal not proven to draw the set", &kUnprovenSet, line,
+       "CUP 6 · \"" + drawn + "\" · CUP 25;80"},
+      {"a lone bar among lowercase", &kShiftSet, "ab \xB3 cd", "CUP 6 · \"ab │ cd\" · CUP 25;80"},
+      {"capitals, digits and blanks in the set", &kShiftSet,
+       "\xDA" + ten + " NOTES 1995 " + ten + "\xBF",
+       "CUP 6 · ESC (B · ESC )0 · SO · \"lq\" · REP 9 · \" NOTES 1995 q\" · REP 9 · \"k\" · SI · "
+       "CUP 25;80"},
+      // tmux shows + , - . and 0 as arrows and a block in the set.
+      {"lowercase and plus out of it", &kShiftSet, ten + " a+b " + ten,
+       "CUP 6 · ESC (B · ESC )0 · SO · \"q\" · REP 9 · \" \" · SI · \"a+b \" · SO · \"q\" · REP 9 "
+       "· "
+       "SI · CUP 25;80"},
+  };
+  for (const Case& c : cases) {
+    Rig rig({}, GlyphMode::kUtf8, *c.caps);
+    rig.frame();
+    rig.text(5, 0, c.cells);
+    EXPECT_EQ(readable(rig.frame()), c.expect) << c.what;
+    EXPECT_TRUE(shows(rig.terminal, rig.screen)) << c.what;
+  }
+  // ASCII mode's look-alikes are what the terminal is to show: never the set.
+  Rig ascii({}, GlyphMode::kAscii, kShiftSet);
+  ascii.frame();
+  ascii.text(5, 0, line);
+  EXPECT_EQ(readable(ascii.frame()), "CUP 6 · \"-\" · REP 69 · CUP 25;80");
+}
+
+// DECRC brings back the character sets DECSC saved with the cursor: a save from before G1
+// held the set must not be restored once it does, or the next line shows as letters.
+TEST(Presenter, LineDrawingOutlivesTheSavedCursor) {
+  terminal::Capabilities caps = kShiftSet;
+  caps.cursor_save = true;
+  Rig rig({}, GlyphMode::kUtf8, caps);
+  std::string all = rig.frame();
+  rig.text(24, 0, "Row 1");
+  all += rig.frame();  // the cursor rests where it did: saved
+  for (int row = 3; row < 8; ++row) {
+    rig.text(row, 0, std::string(40, '\xC4'));
+    rig.text(24, 4, std::to_string(row));
+    const std::string out = rig.frame();
+    all += out;
+    EXPECT_TRUE(shows(rig.terminal, rig.screen)) << "row " << row << ": " << readable(out);
+  }
+  // G1 is given the set once; the frames after it end by DECRC.
+  std::size_t designations = 0;
+  for (std::size_t at = 0; (at = all.find("\x1b)0", at)) != std::string::npos; ++at) ++designations;
+  EXPECT_EQ(designations, 1u);
+  EXPECT_NE(all.rfind("\x1b\x38"), std::string::npos);
+}
+
 // Random operations against the terminal model: the terminal always ends up showing
 // exactly the screen, whatever mix of writes, scrolls, clears and resizes came before.
 void random_operations(const terminal::Capabilities& caps);
@@ -636,11 +721,28 @@ TEST(Presenter, RandomOperationsAlwaysLeaveTheTerminalRight) {
   const terminal::Capabilities all = with([](terminal::Capabilities& c) {
     c.erase_in_background = c.erase_characters = c.erase_line = c.repeat = c.cursor_save = true;
   });
-  for (const terminal::Capabilities* caps : {&kPlain, &kErase, &kRepeat, &all}) {
+  // tmux's set: all of it, REP of ASCII only, the line-drawing set by SO and SI; and the
+  // same with the set designated to G0.
+  const terminal::Capabilities tmux = [&all] {
+    terminal::Capabilities c = all;
+    c.repeat_below = terminal::kRepeatAscii;
+    c.line_drawing = true;
+    c.line_drawing_form = terminal::LineDrawing::kShift;
+    return c;
+  }();
+  const terminal::Capabilities designated = [&tmux] {
+    terminal::Capabilities c = tmux;
+    c.line_drawing_form = terminal::LineDrawing::kDesignate;
+    return c;
+  }();
+  for (const terminal::Capabilities* caps :
+       {&kPlain, &kErase, &kRepeat, &all, &tmux, &designated}) {
     SCOPED_TRACE(caps == &kPlain    ? "plain"
                  : caps == &kErase  ? "erase"
                  : caps == &kRepeat ? "repeat"
-                                    : "all");
+                 : caps == &all     ? "all"
+                 : caps == &tmux    ? "tmux"
+                                    : "designated");
     random_operations(*caps);
     if (::testing::Test::HasFailure()) break;
   }

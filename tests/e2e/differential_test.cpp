@@ -13,12 +13,13 @@
 #include "console/cp437.h"
 #include "e2e/dual_run.h"
 #include "e2e/key_script_file.h"
-#include "e2e/tmux_terminal.h"
+#include "pty/tmux_terminal.h"
 #include "support/helpers.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
 
+using pty::TmuxTerminal;
 using testing_support::TempDir;
 namespace {
 
@@ -54,6 +55,7 @@ struct TerminalSet {
   Palette palette;
   bool synchronized_output = false;         // the terminal answers that it has mode 2026
   const char* pane_term = "tmux-256color";  // in tmux: the TERM of the pane
+  bool tmux_variable = true;                // in tmux: TMUX in the program's environment
 };
 
 void PrintTo(const TerminalSet& t, std::ostream* os) { *os << t.name; }
@@ -122,8 +124,9 @@ TEST(PrintToTerminalTest, RepaintsTheWholeScreenAfterwards) {
 
 // The same scripts with tmux as the terminal: tmux's description lists no erase in the
 // current background, ECH or REP, and in a tmux pane the presenter uses all three (REP
-// only after ASCII, whatever the pane's TERM); tmux then draws the pane on libvterm, which
-// shows what tmux made of every byte.
+// only after ASCII, whatever the pane's TERM) and the line-drawing set as the pane's TERM
+// switches to it; tmux then draws the pane on libvterm, which shows what tmux made of
+// every byte.
 using TmuxParam = std::tuple<const Program*, TerminalSet, Script>;
 class TmuxDifferentialTest : public ::testing::TestWithParam<TmuxParam> {};
 
@@ -134,7 +137,7 @@ TEST_P(TmuxDifferentialTest, TmuxShowsTheEngineScreenAfterEveryKey) {
   // The run ends before Esc: a tmux whose only pane ends takes its screen with it.
   Keys keys = script.keys;
   while (!keys.empty() && keys.back() == k::kEsc) keys.pop_back();
-  TmuxTerminal tmux(set.pane_term);
+  TmuxTerminal tmux(set.pane_term, set.tmux_variable);
   std::vector<std::pair<std::string, std::string>> env = pty::Launch{}.env;
   for (const auto& v : set.env) env.push_back(v);
   const TempDir cwd;
@@ -201,13 +204,17 @@ const TerminalSet kTmuxNoColor{"tmux_no_color", {{"NO_COLOR", "1"}}, Palette::kM
 // A common setting: TERM says xterm inside the pane, whose description grants REP; tmux
 // ignores REP after a glyph beyond ASCII, so a box drawn by it would show gaps.
 const TerminalSet kTmuxXterm{"tmux_xterm", {}, Palette::kAnsi16, false, "xterm-256color"};
+// ssh from inside tmux: TERM says tmux, TMUX is not set, and tmux is known by its answers
+// from the second frame on.
+const TerminalSet kTmuxByAnswers{"tmux_by_answers", {},   Palette::kAnsi16, false,
+                                 "tmux-256color",   false};
 
-INSTANTIATE_TEST_SUITE_P(Tmux, TmuxDifferentialTest,
-                         ::testing::Combine(::testing::Values(&catalog(), &purchase()),
-                                            ::testing::Values(kTmux, kTmuxNoColor, kTmuxXterm),
-                                            ::testing::Values(navigation(), labels(), go_to_line(),
-                                                              find())),
-                         tmux_param_name);
+INSTANTIATE_TEST_SUITE_P(
+    Tmux, TmuxDifferentialTest,
+    ::testing::Combine(::testing::Values(&catalog(), &purchase()),
+                       ::testing::Values(kTmux, kTmuxNoColor, kTmuxXterm, kTmuxByAnswers),
+                       ::testing::Values(navigation(), labels(), go_to_line(), find())),
+    tmux_param_name);
 
 std::string param_name(const ::testing::TestParamInfo<Param>& info) {
   const auto& [program, set, script] = info.param;

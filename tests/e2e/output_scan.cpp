@@ -66,11 +66,16 @@ std::optional<std::string> first_fault(std::string_view out, bool ascii_only) {
                  (seq->final == 'D' || seq->final == 'M' || seq->final == '7' ||
                   seq->final == '8')) {
         i += 2;  // IND, RI, DECSC, DECRC
+      } else if (seq && seq->length == 3 && (seq->params == "(" || seq->params == ")") &&
+                 (seq->final == '0' || seq->final == 'B')) {
+        i += 3;  // G0 or G1: the line-drawing set or ASCII
       } else {
         return fault(out, i, std::string("escape ESC ") + out[i + 1] + " is not allowed");
       }
     } else if (byte == '\r' || byte == '\n') {
       ++i;  // to the row's start; down one row in the same column
+    } else if (byte == 0x0E || byte == 0x0F) {
+      ++i;  // SO and SI: to the line-drawing set in G1 and back
     } else if (byte < 0x20 || byte == 0x7F) {
       return fault(out, i, "bare control byte");
     } else if (byte < 0x80) {

@@ -44,9 +44,11 @@ TEST(OutputScanTest, AcceptsOnlyWellFormedSequencesAndText) {
       {"\x1bP+q\x1b\\", false, false},     // DCS
       {"\x1b"
        "c",
-       false, false},                   // reset
-      {"\x1b[1;2", false, false},       // cut short
-      {"\x1b[1;\x1b[H", false, false},  // cut short by another sequence
+       false, false},                                        // reset
+      {"\x1b(0qq\x1b(B\x1b(B\x1b)0\x0eqx\x0f", true, true},  // the line-drawing set
+      {"\x1b(A", false, false},                              // another character set
+      {"\x1b[1;2", false, false},                            // cut short
+      {"\x1b[1;\x1b[H", false, false},                       // cut short by another sequence
       {"\x1b", false, false},
       {"\xc2\x9b"
        "1m",

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "console/cp437.h"
 
@@ -11,6 +12,13 @@ namespace {
 
 const std::string kDecsc = "\x1b\x37";  // ESC 7
 const std::string kDecrc = "\x1b\x38";  // ESC 8
+
+// The VT100 line-drawing set from 0x5F: what each byte shows with the set in use.
+constexpr char32_t kLineDrawing[] = {
+    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
+    0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
+    0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7};
+static_assert(std::size(kLineDrawing) == 0x7F - 0x5F);
 
 }  // namespace
 
@@ -45,6 +53,8 @@ void ModelTerminal::feed(std::string_view bytes) {
   }
   EXPECT_EQ(need_, 0) << "frame ends inside a UTF-8 character";
   EXPECT_FALSE(held_) << "frame leaves the synchronized update open";
+  // What follows (the next frame's text, the shell) counts on ASCII.
+  EXPECT_FALSE(sets_.shifted ? sets_.g1 : sets_.g0) << "frame leaves the line-drawing set on";
 }
 
 std::string ModelTerminal::text(int r) const {
@@ -58,7 +68,11 @@ void ModelTerminal::step(unsigned char b) {
   if (need_ > 0) {
     if ((b & 0xC0) != 0x80) ADD_FAILURE() << "broken UTF-8";
     code_ = code_ << 6 | (b & 0x3F);
-    if (--need_ == 0) print(code_);
+    if (--need_ == 0) print(code_, code_);
+  } else if (b == 0x0E || b == 0x0F) {  // SO, SI
+    if (!line_drawing_) ADD_FAILURE() << "SO or SI to a terminal not proven to draw the set";
+    sets_.shifted = b == 0x0E;
+    last_ = 0;
   } else if (b == '\r') {
     column_ = 0;
     last_ = 0;
@@ -73,7 +87,7 @@ void ModelTerminal::step(unsigned char b) {
   } else if (b < 0x20 || b == 0x7F) {
     ADD_FAILURE() << "raw control byte " << int(b);
   } else if (b < 0x80) {
-    print(b);
+    print(in_set(b), b);
   } else if ((b & 0xE0) == 0xC0) {
     code_ = b & 0x1F, need_ = 1;
   } else if ((b & 0xF0) == 0xE0) {
@@ -95,24 +109,47 @@ void ModelTerminal::escape(const pty::EscapeSequence& seq) {
   } else if (seq.whole == "\x1bM") {  // RI
     last_ = 0;
     index(false);
-  } else if (seq.whole == kDecsc) {  // the place and the pen
-    saved_ = Saved{row_, column_, fg_, bg_, blink_};
+  } else if (seq.params == "(" || seq.params == ")") {
+    designate(seq);
+  } else if (seq.whole == kDecsc) {  // the place, the pen and the character sets
+    saved_ = Saved{row_, column_, fg_, bg_, blink_, sets_};
   } else if (seq.whole == kDecrc) {
     if (!saved_) ADD_FAILURE() << "DECRC with nothing saved";
     last_ = 0;
     row_ = saved_->row, column_ = saved_->column;
     fg_ = saved_->fg, bg_ = saved_->bg, blink_ = saved_->blink;
+    sets_ = saved_->sets;
   } else {
     ADD_FAILURE() << "unknown ESC " << seq.whole.substr(1);
   }
 }
 
-void ModelTerminal::print(char32_t c) {
+void ModelTerminal::designate(const pty::EscapeSequence& seq) {
+  if (seq.final != '0' && seq.final != 'B') {
+    ADD_FAILURE() << "unknown character set " << seq.whole.substr(1);
+    return;
+  }
+  if (!line_drawing_) ADD_FAILURE() << "a character set to a terminal not proven to draw it";
+  (seq.params == "(" ? sets_.g0 : sets_.g1) = seq.final == '0';
+  last_ = 0;
+}
+
+char32_t ModelTerminal::in_set(unsigned char b) const {
+  if (!(sets_.shifted ? sets_.g1 : sets_.g0)) return b;
+  if (b >= 0x5F) return kLineDrawing[b - 0x5F];
+  // tmux shows these as arrows and a block, libvterm and xterm as themselves.
+  if (std::string_view("+,-.0").find(char(b)) != std::string_view::npos)
+    ADD_FAILURE() << "'" << char(b) << "' in the line-drawing set, which terminals show apart";
+  return b;
+}
+
+void ModelTerminal::print(char32_t c, char32_t sent) {
   if (c >= 0x80 && c < 0xA0) ADD_FAILURE() << "C1 control printed";
   if (wrap_) ADD_FAILURE() << "printing with autowrap on";
   cells_[row_ * columns_ + column_] = Shown{c, pen_attr()};
   if (column_ < columns_ - 1) ++column_;
   last_ = c;
+  last_sent_ = sent;
 }
 
 ModelTerminal::Shown ModelTerminal::erased() const {
@@ -196,11 +233,13 @@ void ModelTerminal::csi(char final) {
       break;
     case 'b': {  // REP: the glyph just printed, again
       if (last_ == 0) ADD_FAILURE() << "REP after no glyph";
-      if (last_ >= repeat_below_)
-        ADD_FAILURE() << "REP after U+" << std::hex << std::uint32_t(last_)
+      // What the terminal was sent decides, not what its character set made of it.
+      if (last_sent_ >= repeat_below_)
+        ADD_FAILURE() << "REP after U+" << std::hex << std::uint32_t(last_sent_)
                       << ", which this terminal does not repeat";
       const char32_t glyph = last_;
-      for (int k = 0; k < arg(0, 1); ++k) print(glyph);
+      const char32_t sent = last_sent_;
+      for (int k = 0; k < arg(0, 1); ++k) print(glyph, sent);
       break;
     }
     case 'r':
@@ -267,9 +306,9 @@ std::string readable(std::string_view bytes) {
   };
   for (std::size_t i = 0; i < bytes.size();) {
     const char b = bytes[i];
-    if (b == '\r' || b == '\n') {
+    if (b == '\r' || b == '\n' || b == 0x0E || b == 0x0F) {
       flush();
-      parts.push_back(b == '\r' ? "CR" : "LF");
+      parts.push_back(b == '\r' ? "CR" : b == '\n' ? "LF" : b == 0x0E ? "SO" : "SI");
       ++i;
       continue;
     }

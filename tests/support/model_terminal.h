@@ -16,7 +16,8 @@ namespace testing_support {
 // A terminal that knows only what the presenter may send (ANSI colours, no bold, CR and
 // LF) and fails the test on anything else: another control byte, an unknown sequence,
 // printing with autowrap on, erasing in colours other than the default where it does
-// not erase in the current background, REP after anything but a glyph it repeats.
+// not erase in the current background, REP after anything but a glyph it repeats, the
+// line-drawing set where it is not proven or left on after a frame.
 class ModelTerminal {
  public:
   struct Shown {
@@ -27,9 +28,12 @@ class ModelTerminal {
 
   // `bce`: erasing fills with the current background, as xterm, tmux and libvterm do.
   // REP is taken only after a glyph below `repeat_below`: tmux ignores it after any glyph
-  // beyond ASCII, and a frame that counts on it there leaves gaps.
-  ModelTerminal(int rows, int columns, bool bce = false, char32_t repeat_below = 0x110000)
-      : bce_(bce), repeat_below_(repeat_below) {
+  // beyond ASCII, and a frame that counts on it there leaves gaps. `line_drawing`: the
+  // VT100 line-drawing set may be designated to G0 or G1 and shifted to; without it any
+  // designation or shift fails the test.
+  ModelTerminal(int rows, int columns, bool bce = false, char32_t repeat_below = 0x110000,
+                bool line_drawing = false)
+      : bce_(bce), repeat_below_(repeat_below), line_drawing_(line_drawing) {
     resize(rows, columns);
   }
 
@@ -56,7 +60,12 @@ class ModelTerminal {
   // CSI sequences, IND, RI, DECSC and DECRC; nothing else may be sent.
   void escape(const pty::EscapeSequence& seq);
 
-  void print(char32_t c);
+  // `sent`: the code the bytes gave, before the line-drawing set made it `c`.
+  void print(char32_t c, char32_t sent);
+  // A printable ASCII byte as the character set in use shows it.
+  char32_t in_set(unsigned char b) const;
+  // The character sets: designations (ESC ( and ESC ) then 0 or B) and SO and SI.
+  void designate(const pty::EscapeSequence& seq);
 
   // An erased cell: in the current background where the terminal erases so, else only
   // in the default colours.
@@ -78,13 +87,21 @@ class ModelTerminal {
   bool blink_ = false, wrap_ = true, held_ = false;
   bool bce_ = false;
   bool region_set_ = false;
+  // The line-drawing set in G0 and in G1, and whether SO shifted to G1.
+  struct Sets {
+    bool g0 = false, g1 = false, shifted = false;
+  };
+  Sets sets_;
   struct Saved {
     int row, column, fg, bg;
     bool blink;
+    Sets sets;  // DECSC keeps the character sets too, as VT100, xterm and tmux do
   };
   std::optional<Saved> saved_;
-  char32_t last_ = 0;  // the glyph REP repeats; 0 after anything else
+  char32_t last_ = 0;       // the glyph REP repeats; 0 after anything else
+  char32_t last_sent_ = 0;  // and the code it was sent as
   char32_t repeat_below_;
+  bool line_drawing_;
 };
 
 // Whether the terminal shows the screen at its top left from screen row `first` on,
@@ -94,7 +111,7 @@ class ModelTerminal {
 
 // A frame's bytes as a reviewer reads them: each sequence by its name and parameters, text
 // in quotes, joined by " · ". For instance "CUP 6 · SGR 1 · \"xxx\" · CUP 25;80". CR and LF
-// are CR and LF; SYNC+ and SYNC- open and close a synchronized update.
+// are CR and LF, SO and SI are SO and SI; SYNC+ and SYNC- open and close a synchronized update.
 std::string readable(std::string_view bytes);
 
 }  // namespace testing_support

@@ -12,7 +12,7 @@
 #include "pty/pty_run.h"
 #include "support/temp_dir.h"
 
-namespace e2e {
+namespace pty {
 
 using testing_support::TempDir;
 
@@ -23,19 +23,30 @@ using testing_support::TempDir;
 // this ends.
 class TmuxTerminal {
  public:
-  // `pane_term`: the TERM tmux gives the pane (its default-terminal).
-  explicit TmuxTerminal(const std::string& pane_term = "tmux-256color");
+  // `pane_term`: the TERM tmux gives the pane (its default-terminal). Without
+  // `tmux_variable` the pane's program runs with TMUX removed from its environment, as a
+  // program on the far side of an ssh from inside tmux does: tmux is then known only by
+  // its answers.
+  explicit TmuxTerminal(const std::string& pane_term = "tmux-256color", bool tmux_variable = true);
   ~TmuxTerminal();
   TmuxTerminal(const TmuxTerminal&) = delete;
   TmuxTerminal& operator=(const TmuxTerminal&) = delete;
 
   // The launch of a client whose new session runs `program`; `env` is the client's
   // environment, which the pane inherits (tmux sets the pane's TERM and TMUX).
+  // With `capture`, the pane's program waits until capture_pane_output() has set tmux to
+  // copy all it writes to that file (pipe-pane), so that none of its bytes is missed.
   pty::Launch launch(const std::string& program,
-                     const std::vector<std::pair<std::string, std::string>>& env);
+                     const std::vector<std::pair<std::string, std::string>>& env,
+                     const std::string& capture = {});
+  // Starts the copy into the launch's capture file and lets the program start; false when
+  // the pane did not come within `limit` or tmux refused.
+  bool capture_pane_output(pty::Millis limit = pty::Millis(5000));
 
   // Whether a tmux is installed to run.
   static bool available();
+  // Its version as it names it ("3.3a"); empty when none runs.
+  static std::string version();
   // The process of the session's one pane (its program, once started); nothing before
   // the server has made it.
   std::optional<pid_t> pane_pid() const;
@@ -44,6 +55,9 @@ class TmuxTerminal {
   TempDir dir_;
   std::string socket_;
   std::string config_;
+  bool tmux_variable_;
+  std::string capture_;  // the file the pane's output is copied to; empty: none
+  std::string gate_;     // the FIFO the pane's program waits on until the copy runs
   // What the client's exec needs, built before the fork.
   std::vector<std::string> args_;
   std::vector<std::string> env_;
@@ -51,4 +65,4 @@ class TmuxTerminal {
   std::vector<char*> envp_;
 };
 
-}  // namespace e2e
+}  // namespace pty
