@@ -9,7 +9,6 @@
 #include "console/cp437.h"
 #include "console/utf8.h"
 #include "terminal/cursor_moves.h"
-#include "terminal/line_drawing.h"
 #include "terminal/proven_terminals.h"
 #include "terminal/row_writer.h"
 #include "terminal/sequences.h"
@@ -56,8 +55,6 @@ Presenter::Presenter(GlyphMode glyphs, const Capabilities& capabilities, Termina
       const char32_t c = console::glyph(byte);
       g.code = is_control(c) ? U'?' : c;
       g.bytes = utf8(g.code, g.size);
-      // Only here: ASCII mode's look-alikes are the glyphs its terminal is to show.
-      g.line_drawing = line_drawing_byte(g.code);
     } else {
       const char c = console::ascii_fallback(byte);
       g.bytes[0] = c >= 0x20 && c < 0x7F ? c : '?';
@@ -154,11 +151,11 @@ bool Presenter::fits() const {
   return size_.rows >= console::kRows - 1 && size_.columns >= console::kColumns;
 }
 
-Presenter::Draft Presenter::draft(TerminalState from, std::string_view lead,
+Presenter::Draft Presenter::draft(const TerminalState& from, std::string_view lead,
                                   const std::vector<ScrollHint>& scrolls,
                                   const console::TextScreen& screen, bool place_cursor,
                                   std::size_t limit) const {
-  Draft d{std::move(from), std::string(lead)};
+  Draft d{from, std::string(lead)};
   RowWriter writer(*this, d.terminal, d.body, wanted_);
   writer.paint_cursor_row(scrolls, screen);
   writer.scroll(scrolls, screen);

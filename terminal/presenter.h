@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +44,10 @@ struct ScrollHint {
 // The cursor was never hidden, so nothing shows it.
 inline constexpr std::string_view kLeaveSequence = "\x1b[?7h\x1b[m";
 // The same from anywhere, even mid-frame (a signal): ends a frame's synchronized
-// update, puts ASCII back in G0 and shifts to it (a frame may stop inside the line-drawing
-// set), drops any scroll region, then goes to the bottom row and clears it for the shell.
-// Each sequence starts with ESC, which also cuts short a sequence left unfinished; SI
-// follows one.
+// update, drops any scroll region, then goes to the bottom row and clears it for the shell.
+// Each sequence starts with ESC, which also cuts short a sequence left unfinished.
 inline constexpr std::string_view kAbortSequence =
-    "\x1b[?2026l\x1b(B\x0f\x1b[r\x1b[?7h\x1b[m\x1b[999;1H\x1b[K";
+    "\x1b[?2026l\x1b[r\x1b[?7h\x1b[m\x1b[999;1H\x1b[K";
 
 // Keeps a model of what the terminal shows and, for each frame, makes the shortest
 // byte string it can that changes only what differs, with what the terminal's
@@ -104,6 +103,24 @@ class Presenter {
   };
   // Every cell of a screen as the terminal is to show it.
   using ShownScreen = std::array<std::array<Shown, console::kColumns>, console::kRows>;
+  // A ShownScreen on the heap, so that a draft copies it once and the draft chosen moves
+  // into place without a copy: a frame goes through several of them.
+  class ShownCells {
+   public:
+    ShownCells() : rows_(std::make_unique<ShownScreen>()) {}
+    ShownCells(const ShownCells& other) : rows_(std::make_unique<ShownScreen>(*other.rows_)) {}
+    ShownCells& operator=(const ShownCells& other) {
+      if (this != &other) *rows_ = *other.rows_;
+      return *this;
+    }
+    ShownCells(ShownCells&&) noexcept = default;
+    ShownCells& operator=(ShownCells&&) noexcept = default;
+    std::array<Shown, console::kColumns>& operator[](int row) { return (*rows_)[row]; }
+    const std::array<Shown, console::kColumns>& operator[](int row) const { return (*rows_)[row]; }
+
+   private:
+    std::unique_ptr<ShownScreen> rows_;
+  };
   // Where DECSC saved the cursor (terminal row and column), with the pen it saved too.
   struct SavedCursor {
     console::Position at;
@@ -112,24 +129,19 @@ class Presenter {
   };
   // The model of the terminal that a frame is written against.
   struct TerminalState {
-    ShownScreen cells{};                      // by screen row
+    ShownCells cells;                         // by screen row
     std::optional<console::Position> cursor;  // terminal row and column
     // The row alone, when only the column is in doubt (after the last column).
     std::optional<int> cursor_row;
     Pen pen;
     std::optional<Region> region;  // set by a scroll and kept between frames
     std::optional<SavedCursor> saved;
-    // The line-drawing set is on; every frame turns it off before it ends.
-    bool line_drawing = false;
-    // The shift form's G1 holds the set (its designation was sent), and every save does.
-    bool line_drawing_ready = false;
   };
   struct Glyph {
     std::array<char, 4> bytes{};
     std::uint8_t size = 0;
     std::uint8_t shown = 0;  // console::glyph class
     char32_t code = 0;       // what the bytes encode, for REP's limit
-    char line_drawing = 0;   // its byte in the VT100 line-drawing set; 0: not there
   };
   class CursorMoves;  // cursor_moves.h
   class RowWriter;    // row_writer.h
@@ -142,9 +154,9 @@ class Presenter {
     bool given_up = false;  // reached its limit unfinished: never the one sent
   };
   // The frame from `from`: `lead`, the terminal scrolls among `scrolls`, the cells.
-  Draft draft(TerminalState from, std::string_view lead, const std::vector<ScrollHint>& scrolls,
-              const console::TextScreen& screen, bool place_cursor,
-              std::size_t limit = std::string::npos) const;
+  Draft draft(const TerminalState& from, std::string_view lead,
+              const std::vector<ScrollHint>& scrolls, const console::TextScreen& screen,
+              bool place_cursor, std::size_t limit = std::string::npos) const;
   std::string make_frame(const console::TextScreen& screen, bool place_cursor);
 
   // A lower bound on the bytes of any frame from the terminal as it is to wanted_ without
