@@ -56,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   caps.scroll_region = in.ConsumeBool();
   caps.synchronized_output = in.ConsumeBool();
   caps.cursor_save = in.ConsumeBool();
+  // Either way into the line-drawing set; libvterm draws it by both.
+  caps.line_drawing = in.ConsumeBool();
+  caps.line_drawing_form =
+      in.ConsumeBool() ? terminal::LineDrawing::kShift : terminal::LineDrawing::kDesignate;
   TerminalSize term = kSizes[in.ConsumeIntegralInRange(0, 2)];
 
   terminal::Presenter presenter(ascii ? terminal::GlyphMode::kAscii : terminal::GlyphMode::kUtf8,

@@ -7,14 +7,15 @@ namespace terminal {
 
 // Each glyph of the set that code page 437 has, and the byte that shows it once the set is
 // on. Those bytes are ASCII, so a terminal that repeats only ASCII (tmux) repeats them.
+// ≤ and ≥ (y and z) are left out: libvterm draws them as ⩽ and ⩾.
 struct LineDrawingGlyph {
   char32_t code;
   char byte;
 };
 inline constexpr LineDrawingGlyph kLineDrawingGlyphs[] = {
-    {U'▒', 'a'}, {U'°', 'f'}, {U'±', 'g'}, {U'┘', 'j'}, {U'┐', 'k'}, {U'┌', 'l'}, {U'└', 'm'},
-    {U'┼', 'n'}, {U'─', 'q'}, {U'├', 't'}, {U'┤', 'u'}, {U'┴', 'v'}, {U'┬', 'w'}, {U'│', 'x'},
-    {U'≤', 'y'}, {U'≥', 'z'}, {U'π', '{'}, {U'£', '}'}, {U'·', '~'},
+    {U'▒', 'a'}, {U'°', 'f'}, {U'±', 'g'}, {U'┘', 'j'}, {U'┐', 'k'}, {U'┌', 'l'},
+    {U'└', 'm'}, {U'┼', 'n'}, {U'─', 'q'}, {U'├', 't'}, {U'┤', 'u'}, {U'┴', 'v'},
+    {U'┬', 'w'}, {U'│', 'x'}, {U'π', '{'}, {U'£', '}'}, {U'·', '~'},
 };
 
 // The byte that shows `code` in the set; 0 when the set lacks it.

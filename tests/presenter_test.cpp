@@ -670,6 +670,8 @@ TEST(Presenter, LineDrawingSetCarriesBoxGlyphsInOneByte) {
        "\xDA" + ten + " NOTES 1995 " + ten + "\xBF",
        "CUP 6 · ESC (B · ESC )0 · SO · \"lq\" · REP 9 · \" NOTES 1995 q\" · REP 9 · \"k\" · SI · "
        "CUP 25;80"},
+      // libvterm draws the set's ≤ and ≥ as ⩽ and ⩾.
+      {"no ≥ in the set", &kShiftSet, std::string(4, '\xF2'), "CUP 6 · \"≥≥≥≥\" · CUP 25;80"},
       // tmux shows + , - . and 0 as arrows and a block in the set.
       {"lowercase and plus out of it", &kShiftSet, ten + " a+b " + ten,
        "CUP 6 · ESC (B · ESC )0 · SO · \"q\" · REP 9 · \" \" · SI · \"a+b \" · SO · \"q\" · REP 9 "

@@ -136,11 +136,11 @@ void ModelTerminal::designate(const pty::EscapeSequence& seq) {
 
 char32_t ModelTerminal::in_set(unsigned char b) const {
   if (!(sets_.shifted ? sets_.g1 : sets_.g0)) return b;
-  if (b >= 0x5F) return kLineDrawing[b - 0x5F];
-  // tmux shows these as arrows and a block, libvterm and xterm as themselves.
-  if (std::string_view("+,-.0").find(char(b)) != std::string_view::npos)
+  // tmux shows + , - . 0 as arrows and a block, libvterm and xterm as themselves; libvterm
+  // shows y and z as ⩽ and ⩾, tmux as ≤ and ≥.
+  if (std::string_view("+,-.0yz").find(char(b)) != std::string_view::npos)
     ADD_FAILURE() << "'" << char(b) << "' in the line-drawing set, which terminals show apart";
-  return b;
+  return b >= 0x5F ? kLineDrawing[b - 0x5F] : b;
 }
 
 void ModelTerminal::print(char32_t c, char32_t sent) {
