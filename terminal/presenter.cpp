@@ -9,6 +9,7 @@
 #include "console/cp437.h"
 #include "console/utf8.h"
 #include "terminal/cursor_moves.h"
+#include "terminal/line_drawing.h"
 #include "terminal/proven_terminals.h"
 #include "terminal/row_writer.h"
 #include "terminal/sequences.h"
@@ -55,6 +56,8 @@ Presenter::Presenter(GlyphMode glyphs, const Capabilities& capabilities, Termina
       const char32_t c = console::glyph(byte);
       g.code = is_control(c) ? U'?' : c;
       g.bytes = utf8(g.code, g.size);
+      // Only here: ASCII mode's look-alikes are the glyphs its terminal is to show.
+      g.line_drawing = line_drawing_byte(g.code);
     } else {
       const char c = console::ascii_fallback(byte);
       g.bytes[0] = c >= 0x20 && c < 0x7F ? c : '?';

@@ -44,10 +44,12 @@ struct ScrollHint {
 // The cursor was never hidden, so nothing shows it.
 inline constexpr std::string_view kLeaveSequence = "\x1b[?7h\x1b[m";
 // The same from anywhere, even mid-frame (a signal): ends a frame's synchronized
-// update, drops any scroll region, then goes to the bottom row and clears it for the shell.
-// Each sequence starts with ESC, which also cuts short a sequence left unfinished.
+// update, puts ASCII back in G0 and shifts to it (a frame may stop inside the line-drawing
+// set), drops any scroll region, then goes to the bottom row and clears it for the shell.
+// Each sequence starts with ESC, which also cuts short a sequence left unfinished; SI
+// follows one.
 inline constexpr std::string_view kAbortSequence =
-    "\x1b[?2026l\x1b[r\x1b[?7h\x1b[m\x1b[999;1H\x1b[K";
+    "\x1b[?2026l\x1b(B\x0f\x1b[r\x1b[?7h\x1b[m\x1b[999;1H\x1b[K";
 
 // Keeps a model of what the terminal shows and, for each frame, makes the shortest
 // byte string it can that changes only what differs, with what the terminal's
@@ -136,12 +138,17 @@ class Presenter {
     Pen pen;
     std::optional<Region> region;  // set by a scroll and kept between frames
     std::optional<SavedCursor> saved;
+    // The line-drawing set is on; every frame turns it off before it ends.
+    bool line_drawing = false;
+    // The shift form's G1 holds the set (its designation was sent), and every save does.
+    bool line_drawing_ready = false;
   };
   struct Glyph {
     std::array<char, 4> bytes{};
     std::uint8_t size = 0;
     std::uint8_t shown = 0;  // console::glyph class
     char32_t code = 0;       // what the bytes encode, for REP's limit
+    char line_drawing = 0;   // its byte in the VT100 line-drawing set; 0: not there
   };
   class CursorMoves;  // cursor_moves.h
   class RowWriter;    // row_writer.h
