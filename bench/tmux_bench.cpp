@@ -2,6 +2,7 @@
 // beside less there.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -106,6 +107,38 @@ std::string less_launcher(const testing_support::TempDir& dir, const document::I
   return script.string();
 }
 
+// Bytes a press of each command, in the script's order, for each run side by side.
+void print_commands(const std::vector<const PaneRun*>& runs, bool markdown) {
+  std::vector<std::string> commands;
+  for (const PaneRun::Key& k : runs.front()->keys)
+    if (std::find(commands.begin(), commands.end(), k.command) == commands.end())
+      commands.push_back(k.command);
+  std::printf(markdown
+                  ? "| command | n | TMUX unset | TMUX set | less |\n|---|--:|--:|--:|--:|\n"
+                  : "command              n  TMUX unset    TMUX set        less   (B a press)\n");
+  const auto row = [markdown](const std::string& name, int n, const std::vector<double>& b) {
+    std::printf(
+        markdown ? "| %s | %d | %.0f | %.0f | %.0f |\n" : "%-18s %3d  %10.0f  %10.0f  %10.0f\n",
+        name.c_str(), n, b[0], b[1], b[2]);
+  };
+  std::vector<double> start;
+  for (const PaneRun* r : runs) start.push_back(static_cast<double>(r->start));
+  row("start", 1, start);
+  for (const std::string& command : commands) {
+    std::vector<double> per_press;
+    int n = 0;
+    for (const PaneRun* r : runs) {
+      std::size_t bytes = 0;
+      n = 0;
+      for (const PaneRun::Key& k : r->keys)
+        if (k.command == command) bytes += k.bytes, ++n;
+      per_press.push_back(n == 0 ? 0.0 : static_cast<double>(bytes) / n);
+    }
+    row(command, n, per_press);
+  }
+  std::printf("\n");
+}
+
 void print_keys(const char* who, const PaneRun& run) {
   std::printf("%s: start %zu B\n", who, run.start);
   for (const PaneRun::Key& k : run.keys)
@@ -154,6 +187,7 @@ int main(int argc, char** argv) {
     print_keys("less", pager);
     std::printf("\n");
   }
+  print_commands({&unset, &set, &pager}, markdown);
   std::printf(markdown ? "| tmux %s, pane TERM=tmux-256color, C.UTF-8 | pane bytes | less | × less "
                          "| target ≤ 0.8 × |\n|---|--:|--:|--:|---|\n"
                        : "tmux %s, pane TERM=tmux-256color, C.UTF-8: the bytes each program "
