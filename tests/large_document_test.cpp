@@ -105,8 +105,8 @@ TEST(LargeDocument, TheLoaderRefusesDamagedWidePrograms) {
     return program;
   };
   // A program padded past the largest wide image, so that only the bound refuses a length.
-  std::vector<std::uint8_t> padded(document::kMaxWideImageBytes + 100, 'p');
-  padded.insert(padded.end(), good.begin(), good.end());
+  std::vector<std::uint8_t> padded(document::kMaxWideImageBytes + 100 + good.size(), 'p');
+  std::copy(good.begin(), good.end(), padded.end() - static_cast<std::ptrdiff_t>(good.size()));
   const auto wide_length = static_cast<std::uint32_t>(wide.size());
   // A damaged entry's top byte, and the trailer's checksum made to match it.
   auto entry_damaged = wide;
