@@ -146,7 +146,17 @@ void Presenter::resize(TerminalSize size) {
   repaint_ = true;
 }
 
-void Presenter::note_scroll(const ScrollHint& hint) { hints_.push_back(hint); }
+void Presenter::note_scroll(const ScrollHint& hint) {
+  hints_.push_back(hint);
+  // A clear of whole rows (a new page) may go as a scroll of all of them but one: where the
+  // terminal erases in the background the rows it brings in are blank already, so only the
+  // text goes, with no erase after each line. The draft of the screen's scrolls tries it
+  // beside the others.
+  const int height = hint.rect.bottom - hint.rect.top + 1;
+  if (capabilities_.erase_in_background && full_width(hint.rect) && height >= 2 &&
+      (hint.lines <= 0 || hint.lines >= height))
+    hints_.push_back({hint.rect, height - 1, true});
+}
 
 int Presenter::first_row() const { return size_.rows == console::kRows - 1 ? 1 : 0; }
 

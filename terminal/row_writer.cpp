@@ -268,20 +268,27 @@ bool Presenter::RowWriter::line_drawing_pays(int r, int from) const {
     return std::min(each, size + csi_count_size(k - 1));
   };
   std::size_t saved = 0;
+  bool to_the_end = true;  // nothing on the row turns the set off again
   for (int c = from; c <= last_change_;) {
     const Glyph& g = p_.glyphs_[row[c].glyph];
     if (shows[c] == row[c] || (g.line_drawing == 0 && same_in_line_drawing(g.code))) {
       ++c;
       continue;
     }
-    if (g.line_drawing == 0) break;
+    if (g.line_drawing == 0) {
+      to_the_end = false;
+      break;
+    }
     int end = c + 1;
     while (end <= last_change_ && row[end] == row[c] && shows[end] != row[end]) ++end;
     const int k = end - c;
     saved += run_cost(g.size, k, g.code < caps_.repeat_below) - run_cost(1, k, true);
     c = end;
   }
-  return saved > line_drawing_on_cost() + line_drawing_off_cost();
+  // Even at no gain on this row, a set still on at its end may carry the next row's box
+  // glyphs (a table's left edge) for one byte each.
+  const std::size_t cost = line_drawing_on_cost() + line_drawing_off_cost();
+  return saved > cost || (saved == cost && to_the_end);
 }
 
 std::size_t Presenter::RowWriter::line_drawing_on_cost() const {

@@ -85,7 +85,7 @@ class Presenter::RowWriter {
 
   // Whether the changed cells of screen row r from column `from` on, up to the first that
   // the line-drawing set would show otherwise, cost less in it by more than turning it on
-  // and off again.
+  // and off again, or by as much where none does.
   bool line_drawing_pays(int r, int from) const;
   std::size_t line_drawing_on_cost() const;
   std::size_t line_drawing_off_cost() const;

@@ -437,6 +437,33 @@ TEST(Presenter, AShiftedRedrawBecomesATerminalScroll) {
   }
 }
 
+// A new page of lines shorter than the last: where the terminal erases in the background,
+// scrolling the whole window away leaves its rows blank, and the page goes without an erase
+// after each line; elsewhere the rows it brings in are unknown, and the page is painted.
+TEST(Presenter, APageOfShorterLinesGoesAsAScrollOfTheWindow) {
+  const auto line = [](int n, int length) {
+    std::string s;
+    std::mt19937 letters(static_cast<unsigned>(n));
+    for (int k = 0; k < length; ++k) s += static_cast<char>('a' + letters() % 26);
+    return s;
+  };
+  for (const terminal::Capabilities* caps : {&kErase, &kPlain}) {
+    Rig rig({}, GlyphMode::kUtf8, *caps);
+    for (int r = 1; r <= 23; ++r) rig.text(r, 0, line(r, 70));
+    rig.frame();
+    rig.scroll(kWindow, 0, true);  // the window clear of a full redraw
+    for (int r = 1; r <= 23; ++r) rig.text(r, 0, line(100 + r, 20));
+    const std::string out = readable(rig.frame());
+    const bool erases = caps == &kErase;
+    EXPECT_EQ(out.find("DECSTBM 2;24") != std::string::npos, erases) << out;
+    if (erases) {
+      // Only the row the scroll keeps, now at the top, has a tail to erase.
+      EXPECT_EQ(out.find(" EL "), out.rfind(" EL ")) << out;
+    }
+    EXPECT_TRUE(shows(rig.terminal, rig.screen));
+  }
+}
+
 // Every byte in every attribute: only printable UTF-8 (or ASCII) and well-formed sequences.
 TEST(Presenter, FirstFramePaintsEverythingAndSendsNoRawControlByte) {
   for (const GlyphMode mode : {GlyphMode::kUtf8, GlyphMode::kAscii}) {
