@@ -34,15 +34,23 @@ const char* const kMeasures[] = {"start-up", "End", "go to line", "find, last li
                                  "find, absent"};
 constexpr int kMeasureCount = 5;
 
+pty::Micros median_of(std::vector<pty::Micros> s) {
+  if (s.empty()) return pty::Micros(-1);
+  std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
+  return s[s.size() / 2];
+}
+
 // One subject's figures on one document: kRuns fresh runs, per measure. The median is the
 // figure; the fastest run shows the cost with the least of the shared machine's noise in it.
+// The program's own CPU time for the key tells its work from the pty's and the emulator's.
 struct Figures {
   std::vector<pty::Micros> samples[kMeasureCount];
-  pty::Micros median(int m) const {
-    auto s = samples[m];
-    if (s.empty()) return pty::Micros(-1);
-    std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
-    return s[s.size() / 2];
+  std::vector<pty::Micros> cpu[kMeasureCount];
+  pty::Micros median(int m) const { return median_of(samples[m]); }
+  pty::Micros median_cpu(int m) const { return median_of(cpu[m]); }
+  void add(int m, const pty::KeyCost& cost) {
+    samples[m].push_back(cost.latency);
+    if (cost.cpu) cpu[m].push_back(*cost.cpu);
   }
   pty::Micros fastest(int m) const {
     return samples[m].empty() ? pty::Micros(-1)
@@ -51,9 +59,9 @@ struct Figures {
 };
 
 // Sends each key but the last unmeasured, then the last one measured.
-pty::Micros measured(pty::MeteredRun& run, const std::vector<std::string>& keys) {
+pty::KeyCost measured(pty::MeteredRun& run, const std::vector<std::string>& keys) {
   for (std::size_t k = 0; k + 1 < keys.size(); ++k) run.press(keys[k]);
-  return run.press(keys.back()).latency;
+  return run.press(keys.back());
 }
 
 std::vector<std::string> typed(const std::string& text) {
@@ -76,19 +84,18 @@ void run_once(const pty::Launch& how, bool pager, int lines, Figures& figures) {
   const std::string word = testing_support::kLastLineWord;
   const std::string absent = testing_support::kAbsentWord;
   pty::MeteredRun run(how);
-  figures.samples[0].push_back(run.start().latency);
+  figures.add(0, run.start());  // its CPU: all the process used up to its first frame
   const std::vector<std::string> top = {pager ? "g" : x::kHome};
-  figures.samples[1].push_back(measured(run, {pager ? "G" : x::kEnd}));
+  figures.add(1, measured(run, {pager ? "G" : x::kEnd}));
   measured(run, top);
-  figures.samples[2].push_back(measured(
-      run, pager ? typed(last + "G") : std::vector<std::string>{"n"} + typed(last + "\r")));
+  figures.add(2, measured(run, pager ? typed(last + "G")
+                                     : std::vector<std::string>{"n"} + typed(last + "\r")));
   measured(run, top);
-  figures.samples[3].push_back(measured(
-      run, pager ? typed("/" + word + "\r") : std::vector<std::string>{"f"} + typed(word + "\r")));
+  figures.add(3, measured(run, pager ? typed("/" + word + "\r")
+                                     : std::vector<std::string>{"f"} + typed(word + "\r")));
   measured(run, top);
-  figures.samples[4].push_back(
-      measured(run, pager ? typed("/" + absent + "\r")
-                          : std::vector<std::string>{"f"} + typed(absent + "\r")));
+  figures.add(4, measured(run, pager ? typed("/" + absent + "\r")
+                                     : std::vector<std::string>{"f"} + typed(absent + "\r")));
   if (pager) run.press("\r");  // less holds its "Pattern not found" until a key
   run.press(pager ? "q" : x::kEsc);
   run.wait_exit(std::chrono::milliseconds(3000));
@@ -212,6 +219,18 @@ int main() {
   std::printf(
       "\nTarget: End and find at 9,999 lines within 1.2 x the 400-line figures (medians): %s\n",
       within ? "met" : "NOT met");
+
+  std::printf(
+      "\nThe program's own CPU time (user and system) for the key, median in us; what the "
+      "latency has beyond it is the pty's and the emulator's\n\n| measure | viewer 400 | "
+      "viewer 9,999 | 9,999 - 400 | less 400 | less 9,999 |\n|---|---|---|---|---|---|\n");
+  for (int m = 0; m < kMeasureCount; ++m) {
+    const auto us = [&](int d, int s) {
+      return static_cast<double>(figures[d][s].median_cpu(m).count());
+    };
+    std::printf("| %s | %.0f | %.0f | %+.0f | %.0f | %.0f |\n", kMeasures[m], us(0, 0), us(1, 0),
+                us(1, 0) - us(0, 0), us(0, 1), us(1, 1));
+  }
 
   const EngineFigures small = engine_figures(400), large = engine_figures(9999);
   std::printf(
