@@ -55,6 +55,47 @@ constexpr const char* kPassedOn[] = {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTI
 
 void set_cloexec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
+// The child's side of the terminal, set up before it runs the program: system calls only,
+// so a child that shares this process's memory until its exec may run it too. False: the
+// working folder could not be entered.
+bool set_up_child(int master, int slave, const char* cwd) {
+  // The test runner may ignore or block signals; the program gets a normal start.
+  for (const int sig :
+       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGCHLD})
+    std::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Fatal signals are part of the tests: they must leave no core files behind.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  dup2(slave, 2);
+  // A body runs without exec, so close-on-exec closes nothing: a master left open
+  // here would keep the terminal from ever hanging up.
+  close(master);
+  close(slave);
+  return cwd == nullptr || chdir(cwd) == 0;
+}
+
+// A program started straight away runs in a child that borrows this process's memory until
+// its exec (vfork): a fork would first copy the page tables of the whole test process, and
+// the benchmark, whose process grows with the runs it keeps, would count that copy and its
+// undoing in the program's start-up.
+[[gnu::noinline]] pid_t spawn(int master, int slave, const char* cwd, char* const* argv,
+                              char* const* envp) {
+  const pid_t pid = vfork();
+  if (pid == 0) {
+    if (!set_up_child(master, slave, cwd)) _exit(126);
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  return pid;
+}
+
 }  // namespace
 
 Launch launch(std::string program, bool truecolour) {
@@ -123,29 +164,16 @@ PtyRun::PtyRun(const Launch& how)
 
   int pid_pipe[2] = {-1, -1};
   if (how.job_control && pipe2(pid_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (!how.body && !how.in_child && !how.job_control) {
+    child_ = spawn(master_, slave_, cwd, argv, envp.data());
+    if (child_ < 0) throw std::runtime_error("vfork failed");
+    pid_ = child_;
+    return;
+  }
   child_ = fork();
   if (child_ < 0) throw std::runtime_error("fork failed");
   if (child_ == 0) {
-    // The test runner may ignore or block signals; the program gets a normal start.
-    for (const int sig :
-         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGCHLD})
-      std::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    // Fatal signals are part of the tests: they must leave no core files behind.
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
-    dup2(slave_, 0);
-    dup2(slave_, 1);
-    dup2(slave_, 2);
-    // A body runs without exec, so close-on-exec closes nothing: a master left open
-    // here would keep the terminal from ever hanging up.
-    close(master_);
-    close(slave_);
-    if (cwd != nullptr && chdir(cwd) != 0) _exit(126);
+    if (!set_up_child(master_, slave_, cwd)) _exit(126);
     if (how.in_child) how.in_child();
     if (how.job_control) {
       const pid_t job = fork();
