@@ -1,6 +1,5 @@
 // The large-document benchmark: start-up, End, go to line and find on a 400-line and a
 // 9,999-line document, the viewer built by pagekit beside less on the same text.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/peers.h"
 #include "document/image.h"
 #include "kit/check.h"
 #include "pty/key_script.h"
@@ -104,7 +105,7 @@ void run_once(const pty::Launch& how, bool pager, int lines, Figures& figures) {
 struct Document {
   int lines;
   std::string program;  // built by pagekit
-  std::string less;     // a script that execs less on the ANSI text
+  std::string ansi;     // the text as less is given it
   std::size_t text_bytes;
   bool wide;
 };
@@ -114,7 +115,7 @@ Document prepare(const testing_support::TempDir& dir, int lines) {
   const std::string text = testing_support::large_document_text(lines);
   const auto source = dir.path() / (name + ".txt");
   std::ofstream(source, std::ios::binary) << text;
-  Document d{lines, (dir.path() / name).string(), (dir.path() / ("less-" + name)).string(), 0,
+  Document d{lines, (dir.path() / name).string(), (dir.path() / (name + ".ansi")).string(), 0,
              false};
   const std::string build = std::string(PAGEKIT_PATH) + " build " + source.string() + " -o " +
                             d.program + " >/dev/null 2>&1";
@@ -126,12 +127,17 @@ Document prepare(const testing_support::TempDir& dir, int lines) {
   const document::Image image(built.image);
   d.text_bytes = image.text_length();
   d.wide = image.layout() == document::Layout::kWide;
-  const auto ansi = dir.path() / (name + ".ansi");
-  std::ofstream(ansi, std::ios::binary) << publish::as_ansi(image, true);
-  std::ofstream(d.less) << "#!/bin/sh\nexec less " << pty::kLessOptions << " '" << ansi.string()
-                        << "'\n";
-  chmod(d.less.c_str(), 0755);
+  std::ofstream(d.ansi, std::ios::binary) << publish::as_ansi(image, true);
   return d;
+}
+
+// less on the document's text, started directly as the viewer is.
+pty::Launch less_launch(const Document& d) {
+  pty::Launch how = pty::terminal_launch(bench::on_path("less").value_or("less"));
+  std::istringstream options(pty::kLessOptions);
+  for (std::string o; options >> o;) how.arguments.push_back(o);
+  how.arguments.push_back(d.ansi);
+  return how;
 }
 
 double ms(pty::Micros t) { return static_cast<double>(t.count()) / 1000.0; }
@@ -192,7 +198,7 @@ int main() {
   for (int r = 0; r < kRuns; ++r)
     for (int d = 0; d < 2; ++d)
       for (int s = 0; s < 2; ++s)
-        run_once(pty::terminal_launch(s == 0 ? docs[d].program : docs[d].less), s == 1,
+        run_once(s == 0 ? pty::terminal_launch(docs[d].program) : less_launch(docs[d]), s == 1,
                  docs[d].lines, figures[d][s]);
 
   std::printf("Large documents: %d runs each, latency in ms (key sent to last byte)\n\n", kRuns);

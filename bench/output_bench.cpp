@@ -1,5 +1,4 @@
 // The output benchmark: both programs beside less and other peers through one key script.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string_view>
 
 #include "bench/frame_timing.h"
@@ -28,36 +28,28 @@ struct Subject {
   std::span<const std::uint8_t> image;
 };
 
-// The pty harness starts a program without arguments, so less comes through a script
-// that execs it: the process, and so its rusage, is less's own.
-std::string less_launcher(const testing_support::TempDir& dir, const std::string& name,
+// less on the document as the viewer shows it, started directly as the viewer is.
+pty::Launch less_launcher(const testing_support::TempDir& dir, const std::string& name,
                           const document::Image& image) {
   const auto text = dir.path() / (name + ".ansi");
   std::ofstream(text, std::ios::binary) << publish::as_ansi(image, true);
-  const auto script = dir.path() / ("less-" + name);
-  std::ofstream(script) << "#!/bin/sh\nexec less " << pty::kLessOptions << " '" << text.string()
-                        << "'\n";
-  chmod(script.c_str(), 0755);
-  return script.string();
+  pty::Launch how = pty::terminal_launch(bench::on_path("less").value_or("less"));
+  std::istringstream options(pty::kLessOptions);
+  for (std::string o; options >> o;) how.arguments.push_back(o);
+  how.arguments.push_back(text.string());
+  return how;
 }
 
-// A script that execs the peer on the document, as less_launcher does for less.
-std::string peer_launcher(const testing_support::TempDir& dir, const std::string& name,
+// The peer on the document, started directly as less is.
+pty::Launch peer_launcher(const testing_support::TempDir& dir, const std::string& name,
                           const document::Image& image, const bench::Peer& peer) {
   const auto text = dir.path() / (name + (peer.ansi ? ".ansi" : ".txt"));
   std::ofstream(text, std::ios::binary)
       << (peer.ansi ? publish::as_ansi(image, true) : publish::as_text(image, true));
-  std::string file = peer.name;
-  for (char& c : file)
-    if (c == ' ') c = '_';
-  const auto script = dir.path() / ("peer-" + file + "-" + name);
-  std::ofstream out(script);
-  out << "#!/bin/sh\nexec " << peer.program;
-  for (const std::string& a : peer.arguments) out << " '" << a << "'";
-  out << " '" << text.string() << "'\n";
-  out.close();
-  chmod(script.c_str(), 0755);
-  return script.string();
+  pty::Launch how = pty::terminal_launch(bench::on_path(peer.program).value_or(peer.program));
+  how.arguments = peer.arguments;
+  how.arguments.push_back(text.string());
+  return how;
 }
 
 // The bytes with escapes and controls made visible, for reading a frame.
@@ -162,8 +154,7 @@ int main(int argc, char** argv) {
     std::vector<pty::ReadingRun> pager_runs;
     for (int i = 0; i < bench::kRepeats; ++i) {
       viewer_runs.push_back(pty::run_reading(pty::terminal_launch(s.program), steps, false));
-      pager_runs.push_back(
-          pty::run_reading(pty::terminal_launch(less_launcher(dir, s.name, image)), steps, true));
+      pager_runs.push_back(pty::run_reading(less_launcher(dir, s.name, image), steps, true));
     }
     const pty::ReadingRun viewer = bench::median_run(viewer_runs);
     const pty::ReadingRun pager = bench::median_run(pager_runs);
@@ -194,9 +185,8 @@ int main(int argc, char** argv) {
         }
         std::vector<pty::ReadingRun> repeats;
         for (int i = 0; i < bench::kRepeats; ++i)
-          repeats.push_back(
-              pty::run_reading(pty::terminal_launch(peer_launcher(dir, s.name, image, peer)),
-                               bench::peer_script(steps, peer), false));
+          repeats.push_back(pty::run_reading(peer_launcher(dir, s.name, image, peer),
+                                             bench::peer_script(steps, peer), false));
         peer_runs.push_back(bench::median_run(repeats));
         names.push_back(peer.name);
         if (!peer_runs.back().fault.empty())

@@ -1,7 +1,10 @@
 // The peers' keys: each program's own commands for a page on, the top, a line on and back, the end.
 #include "bench/peers.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string_view>
 
 namespace bench {
 
@@ -66,10 +69,20 @@ const std::vector<Peer>& peers() {
   return all;
 }
 
-bool installed(const Peer& peer) {
-  const std::string probe = "command -v '" + peer.program + "' >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
+std::optional<std::string> on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+  while (true) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    dirs.remove_prefix(colon + 1);
+  }
 }
+
+bool installed(const Peer& peer) { return on_path(peer.program).has_value(); }
 
 std::vector<pty::Step> peer_script(const std::vector<pty::Step>& script, const Peer& peer) {
   std::vector<pty::Step> out;

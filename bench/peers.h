@@ -1,6 +1,7 @@
 // The benchmark's peers: other programs that show a text on a terminal, and their keys.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct Peer {
 // less, most, vim -R, nano -v, w3m and mc's viewer, in that order.
 const std::vector<Peer>& peers();
 
+// Where a program of that name is on PATH, as a shell would find it; nothing when it is not.
+std::optional<std::string> on_path(const std::string& name);
 // Whether the peer's program is installed.
 bool installed(const Peer& peer);
 

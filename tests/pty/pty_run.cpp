@@ -152,8 +152,12 @@ PtyRun::PtyRun(const Launch& how)
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::string path = how.program;
-  char* argv[] = {path.data(), nullptr};
+  std::vector<std::string> arg_strings{how.program};
+  arg_strings.insert(arg_strings.end(), how.arguments.begin(), how.arguments.end());
+  std::vector<char*> args;
+  for (std::string& a : arg_strings) args.push_back(a.data());
+  args.push_back(nullptr);
+  char* const* argv = args.data();
   // What the child becomes once it is set up: the body's result, or the program.
   const auto become = [&]() -> int {
     if (how.body) return how.body();

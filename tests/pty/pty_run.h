@@ -22,7 +22,8 @@ namespace pty {
 using Millis = std::chrono::milliseconds;
 
 struct Launch {
-  std::string program;  // path of the executable
+  std::string program;                 // path of the executable
+  std::vector<std::string> arguments;  // its arguments, after its own name
   // Run in the forked child instead of executing `program`; its result is the exit
   // status. The environment below is then the test's own.
   std::function<int()> body;
