@@ -169,6 +169,7 @@ Presenter::Draft Presenter::draft(const TerminalState& from, std::string_view le
                                   const console::TextScreen& screen, bool place_cursor,
                                   std::size_t limit) const {
   Draft d{from, std::string(lead)};
+  d.body.reserve(256);  // a one-line scroll's frame without growing, a page's in three steps
   RowWriter writer(*this, d.terminal, d.body, wanted_);
   writer.paint_cursor_row(scrolls, screen);
   writer.scroll(scrolls, screen);

@@ -86,6 +86,15 @@ void Presenter::RowWriter::paint_row(const console::TextScreen& s, int r) {
     int changed_end = c + 1;
     for (; end < console::kColumns && row[end] == want; ++end)
       if (t_.cells[r][end] != want) changed_end = end + 1;
+    // The common case, one glyph of text between others: no repeat, erase or change of
+    // set can be shorter than writing it, so none is weighed.
+    if (end == c + 1 && end < console::kColumns && !t_.line_drawing && !p_.is_blank(want) &&
+        p_.glyphs_[want.glyph].line_drawing == 0) {
+      move_to(r - first_, c, s);
+      put(s.at(r, c), r, c);
+      ++c;
+      continue;
+    }
     const int from = end == console::kColumns ? tail_start(s, r, c, changed_end, want) : c;
     move_to(r - first_, from, s);
     c = write_run(s, r, from, changed_end, end);
@@ -252,7 +261,7 @@ void Presenter::RowWriter::put(const console::Cell& cell, int r, int c) {
     if (!same_in_line_drawing(g.code)) line_drawing_off();
     out_.append(g.bytes.data(), g.size);
   }
-  t_.cells[r][c] = p_.shown(cell);
+  t_.cells[r][c] = want_[r][c];  // the cell's shown form, looked up once a frame
   advance_cursor(r, c);
   drew_ = true;
   rows_drawn_ |= 1u << r;
