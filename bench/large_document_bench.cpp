@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,15 +130,6 @@ Document prepare(const testing_support::TempDir& dir, int lines) {
   return d;
 }
 
-// less on the document's text, started directly as the viewer is.
-pty::Launch less_launch(const Document& d) {
-  pty::Launch how = pty::terminal_launch(bench::on_path("less").value_or("less"));
-  std::istringstream options(pty::kLessOptions);
-  for (std::string o; options >> o;) how.arguments.push_back(o);
-  how.arguments.push_back(d.ansi);
-  return how;
-}
-
 double ms(pty::Micros t) { return static_cast<double>(t.count()) / 1000.0; }
 
 // In the process, without the terminal: each command and the full redraw after it on the
@@ -198,8 +188,9 @@ int main() {
   for (int r = 0; r < kRuns; ++r)
     for (int d = 0; d < 2; ++d)
       for (int s = 0; s < 2; ++s)
-        run_once(s == 0 ? pty::terminal_launch(docs[d].program) : less_launch(docs[d]), s == 1,
-                 docs[d].lines, figures[d][s]);
+        run_once(s == 0 ? pty::terminal_launch(docs[d].program)
+                        : bench::launch(bench::less(), docs[d].ansi),
+                 s == 1, docs[d].lines, figures[d][s]);
 
   std::printf("Large documents: %d runs each, latency in ms (key sent to last byte)\n\n", kRuns);
   for (const auto& d : docs)

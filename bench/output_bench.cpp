@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string_view>
 
 #include "bench/frame_timing.h"
@@ -28,28 +27,14 @@ struct Subject {
   std::span<const std::uint8_t> image;
 };
 
-// less on the document as the viewer shows it, started directly as the viewer is.
-pty::Launch less_launcher(const testing_support::TempDir& dir, const std::string& name,
-                          const document::Image& image) {
-  const auto text = dir.path() / (name + ".ansi");
-  std::ofstream(text, std::ios::binary) << publish::as_ansi(image, true);
-  pty::Launch how = pty::terminal_launch(bench::on_path("less").value_or("less"));
-  std::istringstream options(pty::kLessOptions);
-  for (std::string o; options >> o;) how.arguments.push_back(o);
-  how.arguments.push_back(text.string());
-  return how;
-}
-
-// The peer on the document, started directly as less is.
+// The peer (less among them) on the document as the viewer shows it, started directly as
+// the viewer is.
 pty::Launch peer_launcher(const testing_support::TempDir& dir, const std::string& name,
                           const document::Image& image, const bench::Peer& peer) {
   const auto text = dir.path() / (name + (peer.ansi ? ".ansi" : ".txt"));
   std::ofstream(text, std::ios::binary)
       << (peer.ansi ? publish::as_ansi(image, true) : publish::as_text(image, true));
-  pty::Launch how = pty::terminal_launch(bench::on_path(peer.program).value_or(peer.program));
-  how.arguments = peer.arguments;
-  how.arguments.push_back(text.string());
-  return how;
+  return bench::launch(peer, text.string());
 }
 
 // The bytes with escapes and controls made visible, for reading a frame.
@@ -154,7 +139,8 @@ int main(int argc, char** argv) {
     std::vector<pty::ReadingRun> pager_runs;
     for (int i = 0; i < bench::kRepeats; ++i) {
       viewer_runs.push_back(pty::run_reading(pty::terminal_launch(s.program), steps, false));
-      pager_runs.push_back(pty::run_reading(less_launcher(dir, s.name, image), steps, true));
+      pager_runs.push_back(
+          pty::run_reading(peer_launcher(dir, s.name, image, bench::less()), steps, true));
     }
     const pty::ReadingRun viewer = bench::median_run(viewer_runs);
     const pty::ReadingRun pager = bench::median_run(pager_runs);

@@ -3,16 +3,30 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
 namespace bench {
+namespace {
+
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) out.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
 
 const std::vector<Peer>& peers() {
   static const std::vector<Peer> all = {
       {.name = "less",
        .program = "less",
-       .arguments = {"-R", "-S", "-#20", "-i"},
+       .arguments = words(pty::kLessOptions),
        .ansi = true,
        .page_down = " ",
        .home = "g",
@@ -83,6 +97,15 @@ std::optional<std::string> on_path(const std::string& name) {
 }
 
 bool installed(const Peer& peer) { return on_path(peer.program).has_value(); }
+
+pty::Launch launch(const Peer& peer, const std::string& file) {
+  pty::Launch how = pty::terminal_launch(on_path(peer.program).value_or(peer.program));
+  how.arguments = peer.arguments;
+  how.arguments.push_back(file);
+  return how;
+}
+
+const Peer& less() { return peers().front(); }
 
 std::vector<pty::Step> peer_script(const std::vector<pty::Step>& script, const Peer& peer) {
   std::vector<pty::Step> out;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pty/key_script.h"
+#include "pty/reading_run.h"
 
 namespace bench {
 
@@ -26,6 +27,10 @@ const std::vector<Peer>& peers();
 std::optional<std::string> on_path(const std::string& name);
 // Whether the peer's program is installed.
 bool installed(const Peer& peer);
+// The peer on `file`, started directly with its arguments, in the terminal the viewer gets.
+pty::Launch launch(const Peer& peer, const std::string& file);
+// less, as peers() has it.
+const Peer& less();
 
 // The reading script with the peer's keys in place of the viewer's.
 std::vector<pty::Step> peer_script(const std::vector<pty::Step>& script, const Peer& peer);
