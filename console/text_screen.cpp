@@ -17,28 +17,29 @@ void TextScreen::scroll_down(Rect r, int lines, std::uint8_t fill) {
   scroll(r, lines, fill, false);
 }
 
-void TextScreen::scroll(Rect r, int lines, std::uint8_t fill, bool up) {
+std::optional<Rect> on_screen_part(Rect r) {
   r.top = std::max(r.top, 0);
   r.left = std::max(r.left, 0);
   r.bottom = std::min(r.bottom, kRows - 1);
   r.right = std::min(r.right, kColumns - 1);
-  if (r.top > r.bottom || r.left > r.right) return;
-  const int height = r.bottom - r.top + 1;
-  if (lines <= 0 || lines > height) lines = height;  // 0 clears the whole rectangle
+  if (r.top > r.bottom || r.left > r.right) return std::nullopt;
+  return r;
+}
+
+void TextScreen::scroll(Rect r, int lines, std::uint8_t fill, bool up) {
+  const std::optional<Rect> part = on_screen_part(r);
+  if (!part) return;
   const Cell blank{' ', fill};
-  for (int k = 0; k < height; ++k) {
-    // Walk in the direction that never reads a row already overwritten.
-    const int row = up ? r.top + k : r.bottom - k;
-    const int source = up ? row + lines : row - lines;
-    const bool from_inside = up ? source <= r.bottom : source >= r.top;
-    const auto to = cells_[row].begin() + r.left;
-    const auto end = cells_[row].begin() + r.right + 1;
-    if (from_inside) {
-      std::copy(cells_[source].begin() + r.left, cells_[source].begin() + r.right + 1, to);
+  scroll_walk(*part, lines, up, [&](int row, std::optional<int> source) {
+    const auto to = cells_[row].begin() + part->left;
+    const auto end = cells_[row].begin() + part->right + 1;
+    if (source) {
+      std::copy(cells_[*source].begin() + part->left, cells_[*source].begin() + part->right + 1,
+                to);
     } else {
       std::fill(to, end, blank);
     }
-  }
+  });
 }
 
 void TextScreen::teletype(std::uint8_t ch) {

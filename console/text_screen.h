@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace console {
 
@@ -29,6 +30,25 @@ struct Rect {
   int right = kColumns - 1;
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// `r` as much of it as is on the screen; nothing when none of it is.
+std::optional<Rect> on_screen_part(Rect r);
+
+// The rows a scroll of the on-screen rectangle `r` by `lines` writes, each with the row it
+// takes its cells from, or nothing for a row that comes in empty; in the order that never
+// reads a row already written. A count of 0, or more than its height, empties it all. For
+// the screen and for anything that keeps rows in step with it.
+template <typename Each>
+void scroll_walk(const Rect& r, int lines, bool up, Each&& each) {
+  const int height = r.bottom - r.top + 1;
+  if (lines <= 0 || lines > height) lines = height;
+  for (int k = 0; k < height; ++k) {
+    const int row = up ? r.top + k : r.bottom - k;
+    const int source = up ? row + lines : row - lines;
+    const bool inside = up ? source <= r.bottom : source >= r.top;
+    each(row, inside ? std::optional<int>(source) : std::nullopt);
+  }
+}
 
 // Every operation clips to the screen: nothing is ever written outside it, and a
 // cursor placed off the screen makes writes at it do nothing.

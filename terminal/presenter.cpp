@@ -90,29 +90,24 @@ void Presenter::take_screen(const console::TextScreen& screen,
   // The screen made the same scrolls: move the rows kept along with its own, so that
   // after a one-line scroll only the row it brought in (and the status row) is new.
   for (const ScrollHint& h : hints) {
-    const int top = std::max(h.rect.top, 0);
-    const int bottom = std::min(h.rect.bottom, console::kRows - 1);
-    const int left = std::max(h.rect.left, 0);
-    const int right = std::min(h.rect.right, console::kColumns - 1);
-    if (top > bottom || left > right) continue;
-    const int height = bottom - top + 1;
-    const int lines = h.lines <= 0 || h.lines > height ? height : h.lines;
-    const bool full_row = left == 0 && right == console::kColumns - 1;
-    for (int k = 0; k < height; ++k) {
-      const int row = h.up ? top + k : bottom - k;
-      const int source = h.up ? row + lines : row - lines;
-      if (h.up ? source > bottom : source < top) {
+    const std::optional<console::Rect> part = console::on_screen_part(h.rect);
+    if (!part) continue;
+    const int left = part->left;
+    const int right = part->right + 1;
+    const bool full_row = left == 0 && right == console::kColumns;
+    console::scroll_walk(*part, h.lines, h.up, [&](int row, std::optional<int> source) {
+      if (!source) {
         stale_[row] = true;
-        continue;
+        return;
       }
-      stale_[row] = stale_[row] || stale_[source];
+      stale_[row] = stale_[row] || stale_[*source];
       // A whole row keeps its hash; part of one moved is a row of its own.
-      wanted_hash_[row] = full_row ? wanted_hash_[source] : std::nullopt;
-      std::copy(made_from_[source].begin() + left, made_from_[source].begin() + right + 1,
+      wanted_hash_[row] = full_row ? wanted_hash_[*source] : std::nullopt;
+      std::copy(made_from_[*source].begin() + left, made_from_[*source].begin() + right,
                 made_from_[row].begin() + left);
-      std::copy(wanted_[source].begin() + left, wanted_[source].begin() + right + 1,
+      std::copy(wanted_[*source].begin() + left, wanted_[*source].begin() + right,
                 wanted_[row].begin() + left);
-    }
+    });
   }
   static_assert(std::has_unique_object_representations_v<console::Cell>);
   for (int r = 0; r < console::kRows; ++r) {

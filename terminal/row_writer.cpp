@@ -233,19 +233,15 @@ int Presenter::RowWriter::write_run(const console::TextScreen& s, int r, int fro
 
 void Presenter::RowWriter::shift_model(const ScrollHint& h) {
   auto& cells = t_.cells;
-  const int top = h.rect.top;
-  const int bottom = h.rect.bottom;
   // A terminal that erases in the current background fills a new row with blanks in
   // it (in colour; monochrome's reverse video is not a background); what others fill
   // it with varies, so there it is left unknown and painted.
   std::array<Shown, console::kColumns> fresh{};
   if (caps_.erase_in_background && caps_.colours != ColourMode::kMonochrome && t_.pen)
     fresh.fill(Shown{p_.blank_glyph_, blank_background(*t_.pen, caps_.colours), true});
-  for (int k = 0; k <= bottom - top; ++k) {
-    const int row = h.up ? top + k : bottom - k;
-    const int source = h.up ? row + h.lines : row - h.lines;
-    cells[row] = source >= top && source <= bottom ? cells[source] : fresh;
-  }
+  console::scroll_walk(h.rect, h.lines, h.up, [&](int row, std::optional<int> source) {
+    cells[row] = source ? cells[*source] : fresh;
+  });
 }
 
 void Presenter::RowWriter::put(const console::Cell& cell, int r, int c) {
