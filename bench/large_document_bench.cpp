@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bench/one_cpu.h"
 #include "bench/peers.h"
 #include "document/image.h"
 #include "kit/check.h"
@@ -179,7 +181,13 @@ EngineFigures engine_figures(int lines) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string_view arg = argc > 1 ? argv[1] : "";
+  if (argc > 2 || (argc == 2 && arg != "--any-cpu")) {
+    std::fprintf(stderr, "usage: %s [--any-cpu]\n", argv[0]);
+    return 2;
+  }
+  const std::optional<int> cpu = arg == "--any-cpu" ? std::nullopt : bench::run_on_one_cpu();
   const testing_support::TempDir dir;
   const Document docs[] = {prepare(dir, 400), prepare(dir, 9999)};
   // figures[document][subject]: subject 0 the viewer, 1 less. The runs alternate between
@@ -192,7 +200,8 @@ int main() {
                         : bench::launch(bench::less(), docs[d].ansi),
                  s == 1, docs[d].lines, figures[d][s]);
 
-  std::printf("Large documents: %d runs each, latency in ms (key sent to last byte)\n\n", kRuns);
+  std::printf("Large documents: %d runs each, latency in ms (key sent to last byte); %s\n\n", kRuns,
+              bench::cpu_note(cpu).c_str());
   for (const auto& d : docs)
     std::printf("  %d lines: %zu bytes of text, %s image\n", d.lines, d.text_bytes,
                 d.wide ? "wide" : "16-bit");

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bench/frame_timing.h"
+#include "bench/one_cpu.h"
 #include "bench/peer_table.h"
 #include "bench/peers.h"
 #include "bench/repeated_runs.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   bool keys = false;
   bool with_peers = true;  // most, vim -R, nano -v, w3m and mcview beside less
   bool slow_link = true;   // the 9600-baud run
+  bool one_cpu = true;     // the harness and every program on the CPU the benchmark starts on
   std::string dump;        // the command whose bytes --keys shows
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -110,27 +112,30 @@ int main(int argc, char** argv) {
       with_peers = false;
     } else if (arg == "--no-slow-link") {
       slow_link = false;
+    } else if (arg == "--any-cpu") {
+      one_cpu = false;
     } else if (arg == "--keys") {
       keys = true;
     } else if (arg.starts_with("--dump=")) {
       keys = true;
       dump = arg.substr(7);
     } else {
-      std::fprintf(
-          stderr,
-          "usage: %s [--markdown] [--keys] [--dump=COMMAND] [--no-peers] [--no-slow-link]\n",
-          argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--markdown] [--keys] [--dump=COMMAND] [--no-peers] [--no-slow-link] "
+                   "[--any-cpu]\n",
+                   argv[0]);
       return 2;
     }
   }
+  const std::optional<int> cpu = one_cpu ? bench::run_on_one_cpu() : std::nullopt;
   const testing_support::TempDir dir;  // less's input, removed on every way out of main
   const Subject subjects[] = {{"catalog", CATALOG_PATH, programs::catalog_image()},
                               {"purchase", PURCHASE_PATH, programs::purchase_image()}};
   int faults = 0;
   std::printf(
       "80 x 25 pty, TERM=xterm-256color, C.UTF-8; less %s on the same text; each program %d "
-      "times, turn about: times are medians of the runs\n\n",
-      pty::kLessOptions, bench::kRepeats);
+      "times, turn about: times are medians of the runs; %s\n\n",
+      pty::kLessOptions, bench::kRepeats, bench::cpu_note(cpu).c_str());
   for (const Subject& s : subjects) {
     const document::Image image(s.image);
     const auto steps = pty::reading_script(image);
