@@ -79,30 +79,4 @@ TEST(FindScan, HitsAsALineByLineScanFindsThem) {
   }
 }
 
-// A large text is searched a window at a time, both cases of the rarest byte through each
-// window. Lines of 64 bytes with their CR LF put a window's edge at the start of line 257 and of
-// line 513 for a Continue from the first line; a word at every column of the lines on either
-// side of those edges, in either case, is found on its line and nowhere else.
-TEST(FindScan, FindsAWordOnEitherSideOfAWindowsEdge) {
-  const std::string filler(62, 'q');
-  for (const int line : {256, 257, 512, 513}) {
-    for (int column = 0; column + 6 <= 62; ++column) {
-      std::string text;
-      for (int l = 0; l < 700; ++l) {
-        std::string row = filler;
-        if (l == line) row.replace(column, 6, column % 2 ? "ZePhYr" : "zephyr");
-        text += row + "\n";
-      }
-      SCOPED_TRACE("line " + std::to_string(line) + ", column " + std::to_string(column));
-      Engine e(Engine::image_of(text));
-      const std::string wanted = "ZEPHYR";
-      for (std::size_t k = 0; k < wanted.size(); ++k)
-        e.state.find_field.cells[k] = static_cast<std::uint8_t>(wanted[k]);
-      e.state.find_length = static_cast<std::uint16_t>(wanted.size());
-      viewer::continue_find(e.state, 0);
-      EXPECT_EQ(e.state.view, (View{static_cast<std::int16_t>(line), 0}));
-    }
-  }
-}
-
 }  // namespace

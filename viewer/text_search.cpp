@@ -29,15 +29,10 @@ int commonness(std::uint8_t b) {
   return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-// How many candidate positions each case's memchr covers at a time. Taking both cases through
-// the same window lets the second scan read what the first brought into the cache, where two
-// scans of a whole large text would each bring it from memory.
-constexpr std::size_t kWindow = 16 * 1024;
-
 // The first place in the text's positions [from, to) where `text` (already upper case, bytes
 // 0x1C to 0x7F, so never a CR or LF) matches the raw bytes, markup included. memchr finds
-// each candidate for the text's rarest byte in either case, window by window, which keeps a
-// search of a large document as fast as the system's memchr.
+// each candidate for the text's rarest byte in either case, which keeps a search of a large
+// document as fast as the system's memchr.
 std::optional<document::Position> match_in(std::span<const std::uint8_t> bytes,
                                            document::Position from, document::Position to,
                                            std::span<const std::uint8_t> text) {
@@ -54,26 +49,20 @@ std::optional<document::Position> match_in(std::span<const std::uint8_t> bytes,
   const std::uint8_t lower = upper >= 'A' && upper <= 'Z' ? upper + 0x20 : upper;
   const std::uint8_t* const base = bytes.data();
   const std::uint8_t* const end = base + to - n + k + 1;  // past the last candidate
-  for (const std::uint8_t* window = base + from + k; window < end;) {
-    const std::uint8_t* const stop =
-        window + std::min(kWindow, static_cast<std::size_t>(end - window));
-    const auto next = [stop](const std::uint8_t* at, std::uint8_t b) {
-      const void* found =
-          at < stop ? std::memchr(at, b, static_cast<std::size_t>(stop - at)) : nullptr;
-      return found ? static_cast<const std::uint8_t*>(found) : stop;
-    };
-    const std::uint8_t* next_upper = next(window, upper);
-    const std::uint8_t* next_lower = lower == upper ? stop : next(window, lower);
-    while (next_upper < stop || next_lower < stop) {
-      const std::uint8_t* candidate = std::min(next_upper, next_lower);
-      const std::uint8_t* start = candidate - k;
-      if (std::equal(text.begin(), text.end(), start,
-                     [](std::uint8_t want, std::uint8_t b) { return fold(b) == want; }))
-        return static_cast<document::Position>(start - base);
-      if (candidate == next_upper) next_upper = next(candidate + 1, upper);
-      if (candidate == next_lower) next_lower = next(candidate + 1, lower);
-    }
-    window = stop;
+  const auto next = [end](const std::uint8_t* at, std::uint8_t b) {
+    const void* found = at < end ? std::memchr(at, b, static_cast<std::size_t>(end - at)) : nullptr;
+    return found ? static_cast<const std::uint8_t*>(found) : end;
+  };
+  const std::uint8_t* next_upper = next(base + from + k, upper);
+  const std::uint8_t* next_lower = lower == upper ? end : next(base + from + k, lower);
+  while (next_upper < end || next_lower < end) {
+    const std::uint8_t* candidate = std::min(next_upper, next_lower);
+    const std::uint8_t* start = candidate - k;
+    if (std::equal(text.begin(), text.end(), start,
+                   [](std::uint8_t want, std::uint8_t b) { return fold(b) == want; }))
+      return static_cast<document::Position>(start - base);
+    if (candidate == next_upper) next_upper = next(candidate + 1, upper);
+    if (candidate == next_lower) next_lower = next(candidate + 1, lower);
   }
   return std::nullopt;
 }
