@@ -5,12 +5,6 @@
 
 namespace console {
 
-void TextScreen::write_char(std::uint8_t ch, std::uint8_t attr, int count) {
-  if (!on_screen(cursor_)) return;
-  const int end = std::min(kColumns, cursor_.column + std::max(0, count));
-  for (int c = cursor_.column; c < end; ++c) cells_[cursor_.row][c] = Cell{ch, attr};
-}
-
 void TextScreen::scroll_up(Rect r, int lines, std::uint8_t fill) { scroll(r, lines, fill, true); }
 
 void TextScreen::scroll_down(Rect r, int lines, std::uint8_t fill) {

@@ -57,8 +57,13 @@ class TextScreen {
   void set_cursor(Position p) { cursor_ = p; }
   Position cursor() const { return cursor_; }
 
-  // count copies of ch from the cursor along its row; the cursor does not move.
-  void write_char(std::uint8_t ch, std::uint8_t attr, int count);
+  // count copies of ch from the cursor along its row; the cursor does not move. Here, so
+  // that the engine's cell-by-cell writes (a row, the status line) inline it.
+  void write_char(std::uint8_t ch, std::uint8_t attr, int count) {
+    if (!on_screen(cursor_)) return;
+    const int end = cursor_.column + count < kColumns ? cursor_.column + count : kColumns;
+    for (int c = cursor_.column; c < end; ++c) cells_[cursor_.row][c] = Cell{ch, attr};
+  }
   // Rows move up by lines; vacated rows become blanks in fill. lines 0 clears the rect.
   void scroll_up(Rect r, int lines, std::uint8_t fill);
   void scroll_down(Rect r, int lines, std::uint8_t fill);
