@@ -2,6 +2,8 @@
 #include "terminal/presenter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -210,11 +212,28 @@ std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect) {
   // The shift that brings the most rows into place that are not in place already;
   // the shortest one of those. Each row not in place counts for every shift that would
   // bring it there.
+  // The terminal's rows by hash in a small open table, each hash with the rows that have
+  // it: a row's sources are found at once, where comparing every pair cost a frame's
+  // worth of work on every scroll.
+  constexpr int kSlots = 64;  // over twice the rows: probes stay short
+  static_assert(console::kRows <= 32 && kSlots > 2 * console::kRows);
+  std::array<std::uint64_t, kSlots> keys{};
+  std::array<std::uint32_t, kSlots> holders{};  // bit r: terminal row r; none: a free slot
+  const auto slot = [&keys, &holders](std::uint64_t hash) {
+    auto at = static_cast<std::size_t>(hash >> 58);  // the top six bits
+    while (holders[at] != 0 && keys[at] != hash) at = (at + 1) % kSlots;
+    return at;
+  };
+  for (int r = top; r <= bottom; ++r) {
+    const std::size_t at = slot(before[r]);
+    keys[at] = before[r];
+    holders[at] |= 1u << r;
+  }
   std::array<int, 2 * console::kRows> gains{};  // by shift, offset by kRows
   for (int r = top; r <= bottom; ++r) {
     if (before[r] == after[r]) continue;
-    for (int source = top; source <= bottom; ++source)
-      if (before[source] == after[r]) ++gains[source - r + console::kRows];
+    for (std::uint32_t sources = holders[slot(after[r])]; sources != 0; sources &= sources - 1)
+      ++gains[std::countr_zero(sources) - r + console::kRows];
   }
   int best_shift = 0;
   int best_gain = 0;
@@ -237,9 +256,11 @@ std::size_t Presenter::bytes_at_least(std::size_t enough) const {
     const auto& was = terminal_.cells[r];
     const auto& want = wanted_[r];
     if (std::memcmp(&was, &want, sizeof want) == 0) continue;
+    // Stops at the cell that reaches `enough`: a scrolled Down's bound is a row or two.
     for (int c = 0; c < console::kColumns; ++c)
-      if (was[c] != want[c] && !is_blank(want[c]) && (c == 0 || want[c - 1] != want[c])) ++bytes;
-    if (bytes >= enough) return bytes;
+      if (!is_blank(want[c]) && (c == 0 || want[c - 1] != want[c]) && was[c] != want[c] &&
+          ++bytes >= enough)
+        return bytes;
   }
   return bytes;
 }
@@ -247,8 +268,10 @@ std::size_t Presenter::bytes_at_least(std::size_t enough) const {
 std::string Presenter::frame(const console::TextScreen& screen) { return make_frame(screen, true); }
 
 std::string Presenter::make_frame(const console::TextScreen& screen, bool place_cursor) {
-  std::vector<ScrollHint> hints;
-  hints.swap(hints_);
+  // Taken as a copy, so that both vectors keep their room from frame to frame.
+  std::vector<ScrollHint>& hints = frame_hints_;
+  hints.assign(hints_.begin(), hints_.end());
+  hints_.clear();
   const bool synchronized = capabilities_.synchronized_output;
   if (!fits()) {
     if (notice_shown_ && !repaint_) return {};
@@ -263,7 +286,8 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
                : body;
   }
   take_screen(screen, hints);
-  Draft best;
+  // Made only as a draft: a Draft of its own would allocate and clear a terminal model.
+  std::optional<Draft> best;
   if (repaint_ || notice_shown_) {
     repaint_ = false;
     notice_shown_ = false;
@@ -306,22 +330,29 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
     } else {
       best = draft(terminal_, {}, {}, screen, place_cursor,
                    scrolled ? scrolled->body.size() + 1 : std::string::npos);
-      if (best.given_up || (scrolled && scrolled->body.size() < best.body.size()))
+      if (best->given_up || (scrolled && scrolled->body.size() < best->body.size()))
         best = std::move(*scrolled);
     }
   }
-  terminal_ = std::move(best.terminal);
-  // The terminal now shows the screen: its rows' hashes are the screen's, where known.
-  for (int r = 0; r < console::kRows; ++r)
-    terminal_hash_[r] = std::memcmp(&terminal_.cells[r], &wanted_[r], sizeof wanted_[r]) == 0
-                            ? wanted_hash_[r]
-                            : std::nullopt;
-  if (!best.body.empty() && place_cursor) save_resting_cursor(screen, best.body);
+  Draft& sent = *best;
+  terminal_ = std::move(sent.terminal);
+  // The terminal now shows the screen: its rows' hashes are the screen's, where known. A
+  // draft that is sent painted every row the terminal shows, so only a row above its top
+  // (the credit row of a 24-row terminal) needs comparing.
+  for (int r = 0; r < console::kRows; ++r) {
+    const bool painted = r >= first_row();
+    assert(!painted || std::memcmp(&terminal_.cells[r], &wanted_[r], sizeof wanted_[r]) == 0);
+    terminal_hash_[r] =
+        painted || std::memcmp(&terminal_.cells[r], &wanted_[r], sizeof wanted_[r]) == 0
+            ? wanted_hash_[r]
+            : std::nullopt;
+  }
+  if (!sent.body.empty() && place_cursor) save_resting_cursor(screen, sent.body);
   last_cursor_ = terminal_.cursor;
   // Nothing, a cursor move or a change of a few rows (a one-line scroll): nothing a
   // terminal could show half made, so no update to hold back and pay 16 bytes for.
-  if (!best.drew || !best.can_tear || !synchronized) return best.body;
-  return std::string(kSynchronizedUpdateBegin) + best.body + std::string(kSynchronizedUpdateEnd);
+  if (!sent.drew || !sent.can_tear || !synchronized) return std::move(sent.body);
+  return std::string(kSynchronizedUpdateBegin) + sent.body + std::string(kSynchronizedUpdateEnd);
 }
 
 // The viewer's cursor rests in one place between keys; saving it there makes every later

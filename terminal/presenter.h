@@ -222,6 +222,7 @@ class Presenter {
   // Where the last frame left the cursor: where it comes to rest twice, it is saved.
   std::optional<console::Position> last_cursor_;
   std::vector<ScrollHint> hints_;
+  std::vector<ScrollHint> frame_hints_;  // the hints a frame is made with
 };
 
 }  // namespace terminal

@@ -250,7 +250,12 @@ void Presenter::RowWriter::put(const console::Cell& cell, int r, int c) {
   t_.pen = pen;
   const Glyph& g = p_.glyphs_[cell.ch];
   if (!t_.line_drawing) {
-    out_.append(g.bytes.data(), g.size);
+    // Most glyphs are one byte: push_back stays inline where append would not.
+    if (g.size == 1) {
+      out_.push_back(g.bytes[0]);
+    } else {
+      out_.append(g.bytes.data(), g.size);
+    }
   } else if (g.line_drawing != 0) {
     out_ += g.line_drawing;
   } else {
@@ -326,17 +331,9 @@ void Presenter::RowWriter::line_drawing_off() {
   t_.line_drawing = false;
 }
 
-void Presenter::RowWriter::advance_cursor(int r, int c) {
-  if (c + 1 < p_.size_.columns) {
-    t_.cursor = console::Position{r - first_, c + 1};
-  } else {
-    t_.cursor.reset();
-    t_.cursor_row = r - first_;
-  }
-}
-
 void Presenter::RowWriter::move_to(int row, int column, const console::TextScreen& s) {
   if (t_.cursor == console::Position{row, column}) return;
+  if (rewrite_short_gap(row, column, s)) return;
   const CursorMoves::Move move = moves_.cheapest(row, column, s);
   out_ += move.lead;
   t_.cursor_row.reset();
@@ -346,6 +343,25 @@ void Presenter::RowWriter::move_to(int row, int column, const console::TextScree
   }
   t_.cursor = console::Position{row, *move.rewrite_from};
   for (int c = *move.rewrite_from; c < column; ++c) put(s.at(row + first_, c), row + first_, c);
+}
+
+bool Presenter::RowWriter::rewrite_short_gap(int row, int column, const console::TextScreen& s) {
+  // No move along a row is shorter than three bytes (CUF), nor four for two or three
+  // columns: up to three unchanged one-byte cells in the same pen are cheaper rewritten,
+  // as cheapest() would find after weighing every move.
+  if (!t_.cursor || t_.cursor->row != row) return false;
+  const int from = t_.cursor->column;
+  if (from >= column || column - from > 3) return false;
+  const int r = row + first_;
+  for (int c = from; c < column; ++c) {
+    const console::Cell& cell = s.at(r, c);
+    if (t_.cells[r][c] != want_[r][c] || p_.glyphs_[cell.ch].size != 1 ||
+        p_.pen_for(t_.pen, cell) != t_.pen)
+      return false;
+  }
+  t_.cursor_row.reset();
+  for (int c = from; c < column; ++c) put(s.at(r, c), r, c);
+  return true;
 }
 
 }  // namespace terminal

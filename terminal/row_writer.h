@@ -94,12 +94,22 @@ class Presenter::RowWriter {
 
   // The cursor after a glyph written at screen row r, column c. At the last column
   // its column differs between terminals; with autowrap off its row does not.
-  void advance_cursor(int r, int c);
+  void advance_cursor(int r, int c) {
+    if (c + 1 < p_.size_.columns) {
+      t_.cursor = console::Position{r - first_, c + 1};
+    } else {
+      t_.cursor.reset();
+      t_.cursor_row = r - first_;
+    }
+  }
 
   // Moves the cursor to a terminal row and column by the cheapest way: CUP, a relative
   // move, or rewriting the unchanged cells before the column (cheaper for a few cells),
   // from the cursor or from the row's start.
   void move_to(int row, int column, const console::TextScreen& s);
+  // The cheapest way when the cursor stands a few unchanged cells before the column on
+  // its row; false, with nothing written, where the general weighing must decide.
+  bool rewrite_short_gap(int row, int column, const console::TextScreen& s);
 
   const Presenter& p_;
   const CursorMoves moves_;  // reads `terminal` as this writes it
