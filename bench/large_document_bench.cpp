@@ -85,7 +85,8 @@ void run_once(const pty::Launch& how, bool pager, int lines, Figures& figures) {
   const std::string last = std::to_string(lines);
   const std::string word = testing_support::kLastLineWord;
   const std::string absent = testing_support::kAbsentWord;
-  pty::MeteredRun run(how);
+  // Each key as long after the last output for both: less is waited for that long anyway.
+  pty::MeteredRun run(how, pty::MeteredRun::kQuiet);
   figures.add(0, run.start());  // its CPU: all the process used up to its first frame
   const std::vector<std::string> top = {pager ? "g" : x::kHome};
   figures.add(1, measured(run, {pager ? "G" : x::kEnd}));

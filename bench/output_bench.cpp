@@ -1,6 +1,7 @@
 // The output benchmark: both programs beside less and other peers through one key script.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,10 @@
 #include "viewer/screen_layout.h"
 
 namespace {
+
+// Every program sleeps as long before each key as less does, which marks no frame's end and
+// so is waited for until its output has been quiet that long.
+constexpr std::chrono::milliseconds kRest = pty::MeteredRun::kQuiet;
 
 struct Subject {
   std::string name;
@@ -143,9 +148,9 @@ int main(int argc, char** argv) {
     std::vector<pty::ReadingRun> viewer_runs;
     std::vector<pty::ReadingRun> pager_runs;
     for (int i = 0; i < bench::kRepeats; ++i) {
-      viewer_runs.push_back(pty::run_reading(pty::terminal_launch(s.program), steps, false));
+      viewer_runs.push_back(pty::run_reading(pty::terminal_launch(s.program), steps, false, kRest));
       pager_runs.push_back(
-          pty::run_reading(peer_launcher(dir, s.name, image, bench::less()), steps, true));
+          pty::run_reading(peer_launcher(dir, s.name, image, bench::less()), steps, true, kRest));
     }
     const pty::ReadingRun viewer = bench::median_run(viewer_runs);
     const pty::ReadingRun pager = bench::median_run(pager_runs);
@@ -177,7 +182,7 @@ int main(int argc, char** argv) {
         std::vector<pty::ReadingRun> repeats;
         for (int i = 0; i < bench::kRepeats; ++i)
           repeats.push_back(pty::run_reading(peer_launcher(dir, s.name, image, peer),
-                                             bench::peer_script(steps, peer), false));
+                                             bench::peer_script(steps, peer), false, kRest));
         peer_runs.push_back(bench::median_run(repeats));
         names.push_back(peer.name);
         if (!peer_runs.back().fault.empty())

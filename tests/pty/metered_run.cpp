@@ -13,8 +13,6 @@ using std::chrono::milliseconds;
 constexpr std::string_view kFrameEnd = "\x1b[?2026l";
 // Quiet enough once a frame has ended: one key gives at most one frame.
 constexpr milliseconds kQuietAfterFrame{20};
-// Quiet long enough to trust that nothing more is coming (less has no frame marker).
-constexpr milliseconds kQuiet{120};
 
 }  // namespace
 
@@ -48,13 +46,16 @@ std::size_t row_utf8_bytes(const ScreenShot& shot, int row) {
   return bytes;
 }
 
-MeteredRun::MeteredRun(const pty::Launch& how) : launched_(Clock::now()), pty_(how) {}
+MeteredRun::MeteredRun(const pty::Launch& how, milliseconds rest)
+    : launched_(Clock::now()), rest_(rest), last_output_(launched_), pty_(how) {}
 
 KeyCost MeteredRun::start(milliseconds limit) {
   return measure(launched_, 0, shoot(pty_.screen()), limit);
 }
 
 KeyCost MeteredRun::press(std::string_view key, milliseconds limit) {
+  if (rest_.count() > 0)
+    pty_.pump_until([this] { return Clock::now() - last_output_ >= rest_; }, rest_ + limit);
   const ScreenShot before = shoot(pty_.screen());
   const std::size_t mark = pty_.output().size();
   const std::optional<long> writes_before = write_calls();
@@ -101,6 +102,7 @@ KeyCost MeteredRun::measure(Clock::time_point since, std::size_t mark, const Scr
   cost.writes = write_calls();
   if (pty_.running()) cost.cpu = pty::cpu_time(pty_.pid());
   cost.change = change(before, shoot(pty_.screen()));
+  last_output_ = last_byte;
   if (!cost.output.empty()) cost.latency = std::chrono::duration_cast<Micros>(last_byte - since);
   return cost;
 }

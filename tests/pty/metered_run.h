@@ -54,7 +54,15 @@ struct KeyCost {
 // has a time limit, and the destructor kills a child that is still running.
 class MeteredRun {
  public:
-  explicit MeteredRun(const pty::Launch& how);
+  // How long output must stay quiet before a key counts as done where the program marks
+  // no frame's end, as less does not.
+  static constexpr std::chrono::milliseconds kQuiet{120};
+
+  // `rest`: each key goes at least that long after the program's last output. A key's CPU
+  // time grows with how long the program slept before it (its caches and the core go
+  // cold), so a comparison gives every program the same rest.
+  explicit MeteredRun(const pty::Launch& how,
+                      std::chrono::milliseconds rest = std::chrono::milliseconds(0));
 
   KeyCost start(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
   // Sends one key's bytes and waits until the program is done with it.
@@ -79,6 +87,8 @@ class MeteredRun {
   bool idle() const;
 
   std::chrono::steady_clock::time_point launched_;
+  std::chrono::milliseconds rest_;
+  std::chrono::steady_clock::time_point last_output_;
   pty::PtyRun pty_;
 };
 

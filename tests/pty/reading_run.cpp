@@ -15,10 +15,11 @@ pty::Launch terminal_launch(std::string program) {
   return how;
 }
 
-ReadingRun run_reading(const pty::Launch& how, const std::vector<Step>& steps, bool pager) {
+ReadingRun run_reading(const pty::Launch& how, const std::vector<Step>& steps, bool pager,
+                       std::chrono::milliseconds rest) {
   ReadingRun run;
   OutputAuditor auditor;
-  MeteredRun metered(how);
+  MeteredRun metered(how, rest);
   run.start = metered.start();
   run.start_audit = auditor.audit(run.start.output);
   if (!run.start.settled) run.fault = "no first frame within the time limit";

@@ -32,8 +32,10 @@ struct ReadingRun {
 };
 
 // Plays the viewer's keys (or with `pager`, less's) of each step on a fresh run of the
-// program. A step without keys for the side is skipped.
-ReadingRun run_reading(const pty::Launch& how, const std::vector<Step>& steps, bool pager);
+// program, each key `rest` after the program's last output at the least (MeteredRun). A step
+// without keys for the side is skipped.
+ReadingRun run_reading(const pty::Launch& how, const std::vector<Step>& steps, bool pager,
+                       std::chrono::milliseconds rest = std::chrono::milliseconds(0));
 
 // The environment both sides run in: an xterm with 16 colours in a UTF-8 locale.
 pty::Launch terminal_launch(std::string program);
