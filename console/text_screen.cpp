@@ -24,6 +24,11 @@ void TextScreen::scroll(Rect r, int lines, std::uint8_t fill, bool up) {
   const std::optional<Rect> part = on_screen_part(r);
   if (!part) return;
   const Cell blank{' ', fill};
+  if (part->left == 0 && part->right == kColumns - 1) {
+    const RowsIn in = move_kept_rows(cells_, *part, lines, up);
+    for (int row = in.first; row < in.first + in.count; ++row) cells_[row].fill(blank);
+    return;
+  }
   scroll_walk(*part, lines, up, [&](int row, std::optional<int> source) {
     const auto to = cells_[row].begin() + part->left;
     const auto end = cells_[row].begin() + part->right + 1;

@@ -1,6 +1,7 @@
 // The 80 x 25 colour text screen held in memory: cells, cursor and the screen operations.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,13 @@ struct Rect {
 // `r` as much of it as is on the screen; nothing when none of it is.
 std::optional<Rect> on_screen_part(Rect r);
 
+// The lines a scroll of the on-screen rectangle `r` by `lines` moves its rows by: a count
+// of 0, or more than its height, empties it all.
+inline int scroll_count(const Rect& r, int lines) {
+  const int height = r.bottom - r.top + 1;
+  return lines <= 0 || lines > height ? height : lines;
+}
+
 // The rows a scroll of the on-screen rectangle `r` by `lines` writes, each with the row it
 // takes its cells from, or nothing for a row that comes in empty; in the order that never
 // reads a row already written. A count of 0, or more than its height, empties it all. For
@@ -41,13 +49,35 @@ std::optional<Rect> on_screen_part(Rect r);
 template <typename Each>
 void scroll_walk(const Rect& r, int lines, bool up, Each&& each) {
   const int height = r.bottom - r.top + 1;
-  if (lines <= 0 || lines > height) lines = height;
+  lines = scroll_count(r, lines);
   for (int k = 0; k < height; ++k) {
     const int row = up ? r.top + k : r.bottom - k;
     const int source = up ? row + lines : row - lines;
     const bool inside = up ? source <= r.bottom : source >= r.top;
     each(row, inside ? std::optional<int>(source) : std::nullopt);
   }
+}
+
+// The rows that come in empty with a scroll as scroll_walk makes it: `count` from `first`.
+struct RowsIn {
+  int first = 0;
+  int count = 0;
+};
+
+// The same scroll of whole rows, where `rows` holds one element per screen row: the rows
+// kept move as one block, where scroll_walk goes a row at a time; the rows that come in
+// are left as they were, for the caller to fill.
+template <typename Rows>
+RowsIn move_kept_rows(Rows& rows, const Rect& r, int lines, bool up) {
+  lines = scroll_count(r, lines);
+  const auto top = rows.begin() + r.top;
+  const auto end = rows.begin() + r.bottom + 1;
+  if (up) {
+    std::copy(top + lines, end, top);
+    return {r.bottom + 1 - lines, lines};
+  }
+  std::copy_backward(top, end - lines, end);
+  return {r.top, lines};
 }
 
 // Every operation clips to the screen: nothing is ever written outside it, and a

@@ -105,11 +105,17 @@ void Presenter::take_screen(const console::TextScreen& screen,
       stale_[row] = stale_[row] || stale_[*source];
       // A whole row keeps its hash; part of one moved is a row of its own.
       wanted_hash_[row] = full_row ? wanted_hash_[*source] : std::nullopt;
+      if (full_row) return;  // moved below, as one block
       std::copy(made_from_[*source].begin() + left, made_from_[*source].begin() + right,
                 made_from_[row].begin() + left);
       std::copy(wanted_[*source].begin() + left, wanted_[*source].begin() + right,
                 wanted_[row].begin() + left);
     });
+    // The rows that come in are stale: what they hold is made again below.
+    if (full_row) {
+      console::move_kept_rows(made_from_, *part, h.lines, h.up);
+      console::move_kept_rows(wanted_, *part, h.lines, h.up);
+    }
   }
   static_assert(std::has_unique_object_representations_v<console::Cell>);
   for (int r = 0; r < console::kRows; ++r) {

@@ -119,6 +119,7 @@ class Presenter {
     ShownCells& operator=(ShownCells&&) noexcept = default;
     std::array<Shown, console::kColumns>& operator[](int row) { return (*rows_)[row]; }
     const std::array<Shown, console::kColumns>& operator[](int row) const { return (*rows_)[row]; }
+    ShownScreen& rows() { return *rows_; }
 
    private:
     std::unique_ptr<ShownScreen> rows_;

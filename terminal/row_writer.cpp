@@ -93,12 +93,34 @@ void Presenter::RowWriter::paint_row(const console::TextScreen& s, int r) {
       move_to(r - first_, c, s);
       put(s.at(r, c), r, c);
       ++c;
+      c = put_text(s, r, c);
       continue;
     }
     const int from = end == console::kColumns ? tail_start(s, r, c, changed_end, want) : c;
     move_to(r - first_, from, s);
     c = write_run(s, r, from, changed_end, end);
   }
+}
+
+int Presenter::RowWriter::put_text(const console::TextScreen& s, int r, int c) {
+  // The glyphs that paint_row would write one by one through put(), each changed, in the
+  // pen set, neither blank nor repeated nor in the line-drawing set: text, which is
+  // most of what a frame writes, goes out here without put()'s weighing.
+  const auto& row = want_[r];
+  auto& shows = t_.cells[r];
+  const int start = c;
+  for (; c <= last_change_ && c + 1 < console::kColumns; ++c) {
+    const Shown want = row[c];
+    const console::Cell& cell = s.at(r, c);
+    const Glyph& g = p_.glyphs_[cell.ch];
+    if (shows[c] == want || row[c + 1] == want || p_.is_blank(want) || g.line_drawing != 0 ||
+        t_.pen != cell.attr)
+      break;
+    out_.append(g.bytes.data(), g.size);
+    shows[c] = want;
+  }
+  if (c != start) t_.cursor = console::Position{r - first_, c};
+  return c;
 }
 
 void Presenter::RowWriter::paint_cursor_row(const std::vector<ScrollHint>& hints,
@@ -239,9 +261,8 @@ void Presenter::RowWriter::shift_model(const ScrollHint& h) {
   std::array<Shown, console::kColumns> fresh{};
   if (caps_.erase_in_background && caps_.colours != ColourMode::kMonochrome && t_.pen)
     fresh.fill(Shown{p_.blank_glyph_, blank_background(*t_.pen, caps_.colours), true});
-  console::scroll_walk(h.rect, h.lines, h.up, [&](int row, std::optional<int> source) {
-    cells[row] = source ? cells[*source] : fresh;
-  });
+  const console::RowsIn in = console::move_kept_rows(cells.rows(), h.rect, h.lines, h.up);
+  for (int row = in.first; row < in.first + in.count; ++row) cells[row] = fresh;
 }
 
 void Presenter::RowWriter::put(const console::Cell& cell, int r, int c) {
@@ -331,8 +352,7 @@ void Presenter::RowWriter::line_drawing_off() {
   t_.line_drawing = false;
 }
 
-void Presenter::RowWriter::move_to(int row, int column, const console::TextScreen& s) {
-  if (t_.cursor == console::Position{row, column}) return;
+void Presenter::RowWriter::move_elsewhere(int row, int column, const console::TextScreen& s) {
   if (rewrite_short_gap(row, column, s)) return;
   const CursorMoves::Move move = moves_.cheapest(row, column, s);
   out_ += move.lead;

@@ -45,6 +45,9 @@ class Presenter::RowWriter {
 
   // Screen row r's changed cells, a run of cells that show the same at a time.
   void paint_row(const console::TextScreen& s, int r);
+  // paint_row's text after a glyph it put at column c - 1: the glyphs from c on that go
+  // the same way, written at once. Gives the column to go on from.
+  int put_text(const console::TextScreen& s, int r, int c);
 
   // The row the cursor stands on, before anything else: its changes need no move away
   // and back, and find the pen that DECRC brought back. Not a row a scroll will move.
@@ -105,8 +108,12 @@ class Presenter::RowWriter {
 
   // Moves the cursor to a terminal row and column by the cheapest way: CUP, a relative
   // move, or rewriting the unchanged cells before the column (cheaper for a few cells),
-  // from the cursor or from the row's start.
-  void move_to(int row, int column, const console::TextScreen& s);
+  // from the cursor or from the row's start. The test inline: nearly every glyph is
+  // written where the one before left the cursor.
+  void move_to(int row, int column, const console::TextScreen& s) {
+    if (t_.cursor != console::Position{row, column}) move_elsewhere(row, column, s);
+  }
+  void move_elsewhere(int row, int column, const console::TextScreen& s);
   // The cheapest way when the cursor stands a few unchanged cells before the column on
   // its row; false, with nothing written, where the general weighing must decide.
   bool rewrite_short_gap(int row, int column, const console::TextScreen& s);
