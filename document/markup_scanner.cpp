@@ -27,10 +27,7 @@ std::optional<std::uint8_t> colour_code_at(std::span<const std::uint8_t> text, s
   return static_cast<std::uint8_t>(*high * 16 + *low);
 }
 
-MarkupStep scan_markup(std::span<const std::uint8_t> text, std::size_t at, std::uint8_t attribute) {
-  const std::uint8_t b = byte_at(text, at);
-  if (b == '\r' || b == '\n') return {MarkupKind::kLineEnd, b, attribute, CellSource::kPlain, at};
-  if (b != kTilde) return {MarkupKind::kCell, b, attribute, CellSource::kPlain, at + 1};
+MarkupStep scan_tilde(std::span<const std::uint8_t> text, std::size_t at, std::uint8_t attribute) {
   const std::uint8_t next = byte_at(text, at + 1);
   if (next == kTilde) {
     return {MarkupKind::kCell, kTilde, attribute, CellSource::kEscapedTilde, at + 2};

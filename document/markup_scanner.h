@@ -38,11 +38,21 @@ struct MarkupStep {
 // hexadecimal digits. Bytes past the text read as CR.
 std::optional<std::uint8_t> colour_code_at(std::span<const std::uint8_t> text, std::size_t at);
 
+// The step from a tilde at `at`: its markup, or the tilde as a cell.
+MarkupStep scan_tilde(std::span<const std::uint8_t> text, std::size_t at, std::uint8_t attribute);
+
 // One step from `at` in `text` with `attribute` current. Pure: the caller carries the
 // returned attribute and position into the next step. Bytes past the text read as CR, so a
 // scan never leaves it; a marker cut by the line's end takes the CR as its label byte and
-// the following step ends the line.
-MarkupStep scan_markup(std::span<const std::uint8_t> text, std::size_t at, std::uint8_t attribute);
+// the following step ends the line. Inline for the plain bytes that most steps meet: the
+// viewer takes a step for every cell it draws.
+inline MarkupStep scan_markup(std::span<const std::uint8_t> text, std::size_t at,
+                              std::uint8_t attribute) {
+  const std::uint8_t b = at < text.size() ? text[at] : '\r';
+  if (b == '\r' || b == '\n') return {MarkupKind::kLineEnd, b, attribute, CellSource::kPlain, at};
+  if (b != '~') return {MarkupKind::kCell, b, attribute, CellSource::kPlain, at + 1};
+  return scan_tilde(text, at, attribute);
+}
 
 // The bytes of every cell a line shows from `at` to its end, with no screen edge.
 std::string shown_cells(std::span<const std::uint8_t> text, std::size_t at);
