@@ -106,24 +106,28 @@ void Presenter::take_screen(const console::TextScreen& screen,
       // A whole row keeps its hash; part of one moved is a row of its own.
       wanted_hash_[row] = full_row ? wanted_hash_[*source] : std::nullopt;
       if (full_row) return;  // moved below, as one block
-      std::copy(made_from_[*source].begin() + left, made_from_[*source].begin() + right,
-                made_from_[row].begin() + left);
+      std::copy(made_row(*source).begin() + left, made_row(*source).begin() + right,
+                made_row(row).begin() + left);
       std::copy(wanted_[*source].begin() + left, wanted_[*source].begin() + right,
                 wanted_[row].begin() + left);
     });
     // The rows that come in are stale: what they hold is made again below.
     if (full_row) {
-      console::move_kept_rows(made_from_, *part, h.lines, h.up);
+      const int lines = console::scroll_count(*part, h.lines);
+      const auto top = made_slot_.begin() + part->top;
+      const auto end = made_slot_.begin() + part->bottom + 1;
+      std::rotate(top, h.up ? top + lines : end - lines, end);
       console::move_kept_rows(wanted_, *part, h.lines, h.up);
     }
   }
   static_assert(std::has_unique_object_representations_v<console::Cell>);
   for (int r = 0; r < console::kRows; ++r) {
     const console::Cell* cells = &screen.at(r, 0);
-    if (!stale_[r] && std::memcmp(cells, made_from_[r].data(), sizeof made_from_[r]) == 0) continue;
+    auto& made = made_row(r);
+    if (!stale_[r] && std::memcmp(cells, made.data(), sizeof made) == 0) continue;
     stale_[r] = false;
     wanted_hash_[r].reset();
-    std::copy(cells, cells + console::kColumns, made_from_[r].begin());
+    std::copy(cells, cells + console::kColumns, made.begin());
     for (int c = 0; c < console::kColumns; ++c) wanted_[r][c] = shown(cells[c]);
   }
 }

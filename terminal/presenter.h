@@ -212,7 +212,17 @@ class Presenter {
   // The screen's cells that wanted_ was made from, row by row, and the rows of it that
   // no longer are (moved in by a scroll, or never made): a row whose cells are as they
   // were need not be looked up again.
+  // Held in any order, made_slot_ telling which is which: a scroll of whole rows turns the
+  // order around instead of moving the rows.
   std::array<std::array<console::Cell, console::kColumns>, console::kRows> made_from_{};
+  std::array<std::uint8_t, console::kRows> made_slot_ = [] {
+    std::array<std::uint8_t, console::kRows> in_order{};
+    for (int r = 0; r < console::kRows; ++r) in_order[r] = static_cast<std::uint8_t>(r);
+    return in_order;
+  }();
+  std::array<console::Cell, console::kColumns>& made_row(int r) {
+    return made_from_[made_slot_[r]];
+  }
   std::array<bool, console::kRows> stale_{};
   // row_hash() of rows of wanted_ and of the terminal's model, where worked out and still so.
   std::array<std::optional<std::uint64_t>, console::kRows> wanted_hash_{};
