@@ -84,7 +84,9 @@ console::Key TerminalConsole::read_key() {
       key = typed_ahead_.front();
       typed_ahead_.pop_front();
     } else if (decoder_.ready()) {
-      key = decoder_.next(now());  // keys decoded already: no system call for them
+      // Keys decoded already: no system call for them, nor a clock read, since a key ready
+      // does not depend on the time it is asked for.
+      key = decoder_.next(fed_at_);
     } else {
       take_signals();
       // The wait for the rest of a key starts only once nothing is left to read: a busy
@@ -104,7 +106,7 @@ console::Key TerminalConsole::read_key() {
     // read and run, and the next frame shows the screen as it is once they have drained.
     if (!modes_on_) {
       present(true);
-    } else if (pacer_.may_write(now(), pacer_.wants_queue() ? output_queued() : std::nullopt)) {
+    } else if (pacer_.may_write(asked, pacer_.wants_queue() ? output_queued() : std::nullopt)) {
       present();
     }
     if (std::exchange(woken_, false)) return kWakeKey;  // after the frame, so it shows
@@ -113,7 +115,9 @@ console::Key TerminalConsole::read_key() {
     // is a wait of nothing, and the next round settles the bytes.
     std::optional<KeyDecoder::Millis> deadline = decoder_.deadline();
     if (deadline && *deadline <= asked) deadline.reset();
-    if (const auto again = pacer_.recheck(now()); again && (!deadline || *again < *deadline))
+    // The time asked, read a frame's making ago, is near enough for a pacer that counts in
+    // milliseconds: the clock is read three times a key, not six.
+    if (const auto again = pacer_.recheck(asked); again && (!deadline || *again < *deadline))
       deadline = again;
     drained = wait_for_input(deadline);
   }
@@ -274,8 +278,9 @@ std::size_t TerminalConsole::read_input(int timeout_ms) {
     std::array<std::uint8_t, kReadChunk> buffer;
     const ssize_t n = read(in_fd_, buffer.data(), buffer.size());
     if (n > 0) {
+      fed_at_ = now();
       decoder_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)),
-                    now());
+                    fed_at_);
       return static_cast<std::size_t>(n);
     }
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) {

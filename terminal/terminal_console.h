@@ -112,7 +112,8 @@ class TerminalConsole : public console::ScreenConsole {
   int status_answers_ = 0;  // the answers to status queries acted on
   bool finished_ = false;
   int wake_fd_ = -1;
-  bool woken_ = false;  // wake_fd_ was readable at the last poll
+  bool woken_ = false;           // wake_fd_ was readable at the last poll
+  KeyDecoder::Millis fed_at_{};  // when the decoder was last given input
   // The signals' self-pipe was readable at a poll and is not emptied yet; true at first,
   // for a signal that came before any poll.
   bool signalled_ = true;
