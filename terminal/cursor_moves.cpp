@@ -1,6 +1,10 @@
 // The cursor moves: CUP and the relative moves that cost less, and rewrites that cost less still.
 #include "terminal/cursor_moves.h"
 
+#include <array>
+#include <charconv>
+#include <initializer_list>
+
 namespace terminal {
 namespace {
 
@@ -21,17 +25,30 @@ std::size_t cup_size(int row, int column) {
   return 4 + digits(row + 1) + digits(column + 1);
 }
 
+// CSI, the numbers, the final byte: made in place and returned short enough to live in
+// the string itself, where joining pieces allocated for each.
+std::string csi(std::initializer_list<int> numbers, char final) {
+  std::array<char, 32> out{};
+  char* at = out.data();
+  *at++ = '\x1b';
+  *at++ = '[';
+  for (const int n : numbers) {
+    if (at != out.data() + 2) *at++ = ';';
+    at = std::to_chars(at, out.data() + out.size(), n).ptr;
+  }
+  *at++ = final;
+  return std::string(out.data(), at);
+}
+
 }  // namespace
 
-std::string csi_count(int n, char final) {
-  return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
-}
+std::string csi_count(int n, char final) { return n == 1 ? csi({}, final) : csi({n}, final); }
 
 std::size_t csi_count_size(int n) { return n == 1 ? 3 : 3 + digits(n); }
 
 std::string cup(int row, int column) {
-  if (column == 0) return row == 0 ? "\x1b[H" : "\x1b[" + std::to_string(row + 1) + "H";
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  if (column == 0) return row == 0 ? csi({}, 'H') : csi({row + 1}, 'H');
+  return csi({row + 1, column + 1}, 'H');
 }
 
 Presenter::CursorMoves::Move Presenter::CursorMoves::cheapest(int row, int column,
