@@ -306,28 +306,35 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
     // Scroll-or-repaint rule: make the frame without a terminal scroll, with the scrolls
     // the screen made, and with the shift found among the rows the screen redrew or
     // scrolled; send the shortest.
-    std::vector<std::vector<ScrollHint>> tries;
+    // The first `tried` entries of frame_tries_ are this frame's; the rest keep their room.
+    std::vector<std::vector<ScrollHint>>& tries = frame_tries_;
+    std::size_t tried = 0;
+    const auto try_with = [&tries, &tried](const auto& first, const auto& last) {
+      if (tried == tries.size()) tries.emplace_back();
+      tries[tried++].assign(first, last);
+    };
     if (capabilities_.scroll_region) {
-      if (std::any_of(hints.begin(), hints.end(), full_width_scroll)) tries.push_back(hints);
-      std::vector<console::Rect> searched;
-      for (const ScrollHint& h : hints) {
-        if (!full_width(h.rect) ||
-            std::find(searched.begin(), searched.end(), h.rect) != searched.end())
-          continue;
-        searched.push_back(h.rect);
-        const auto shift = find_shift(h.rect);
+      if (std::any_of(hints.begin(), hints.end(), full_width_scroll))
+        try_with(hints.begin(), hints.end());
+      for (auto h = hints.begin(); h != hints.end(); ++h) {
+        // Each rect is searched once, however many hints name it.
+        const auto same_rect = [&h](const ScrollHint& other) { return other.rect == h->rect; };
+        if (!full_width(h->rect) || std::any_of(hints.begin(), h, same_rect)) continue;
+        const auto shift = find_shift(h->rect);
         // The shift the screen's own scroll made is that draft already.
         const auto same = [&shift](const std::vector<ScrollHint>& t) {
           return t.size() == 1 && t[0].rect == shift->rect && t[0].lines == shift->lines &&
                  t[0].up == shift->up;
         };
-        if (shift && std::none_of(tries.begin(), tries.end(), same)) tries.push_back({*shift});
+        if (shift && std::none_of(tries.begin(), tries.begin() + tried, same))
+          try_with(&*shift, &*shift + 1);
       }
     }
     // The scrolled drafts first: the shortest of them bounds the others, which stop once
     // they reach it. Without a scroll the frame is sent where it is no longer than that.
     std::optional<Draft> scrolled;
-    for (const auto& scrolls : tries) {
+    for (std::size_t t = 0; t < tried; ++t) {
+      const std::vector<ScrollHint>& scrolls = tries[t];
       Draft d = draft(terminal_, {}, scrolls, screen, place_cursor,
                       scrolled ? scrolled->body.size() : std::string::npos);
       if (!d.given_up && (!scrolled || d.body.size() < scrolled->body.size()))

@@ -234,6 +234,8 @@ class Presenter {
   std::optional<console::Position> last_cursor_;
   std::vector<ScrollHint> hints_;
   std::vector<ScrollHint> frame_hints_;  // the hints a frame is made with
+  // The scrolls each draft of a frame is tried with, kept so that their room is reused.
+  std::vector<std::vector<ScrollHint>> frame_tries_;
 };
 
 }  // namespace terminal
