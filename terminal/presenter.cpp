@@ -356,13 +356,13 @@ std::string Presenter::make_frame(const console::TextScreen& screen, bool place_
   // The terminal now shows the screen: its rows' hashes are the screen's, where known. A
   // draft that is sent painted every row the terminal shows, so only a row above its top
   // (the credit row of a 24-row terminal) needs comparing.
+  const auto shows_wanted = [this](int r) {
+    return std::memcmp(&terminal_.cells[r], &wanted_[r], sizeof wanted_[r]) == 0;
+  };
   for (int r = 0; r < console::kRows; ++r) {
     const bool painted = r >= first_row();
-    assert(!painted || std::memcmp(&terminal_.cells[r], &wanted_[r], sizeof wanted_[r]) == 0);
-    terminal_hash_[r] =
-        painted || std::memcmp(&terminal_.cells[r], &wanted_[r], sizeof wanted_[r]) == 0
-            ? wanted_hash_[r]
-            : std::nullopt;
+    assert(!painted || shows_wanted(r));
+    terminal_hash_[r] = painted || shows_wanted(r) ? wanted_hash_[r] : std::nullopt;
   }
   if (!sent.body.empty() && place_cursor) save_resting_cursor(screen, sent.body);
   last_cursor_ = terminal_.cursor;
