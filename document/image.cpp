@@ -1,4 +1,5 @@
-// Reading the image's header in either layout, and the accessors that scan the text.
+// Reading the image's header in either layout, the search index after a wide one's line
+// table, and the accessors that scan the text.
 #include "document/image.h"
 
 #include <algorithm>
@@ -23,6 +24,15 @@ Image::Image(std::span<const std::uint8_t> bytes) : bytes_(bytes), layout_(layou
   // image breaks its size invariant and is never trusted, but reading it stays in bounds.
   text_ = bytes.subspan(header_size(),
                         std::min<std::size_t>(text_length_, bytes.size() - header_size()));
+  if (entry_count_ < 1) return;
+  const std::size_t entry = layout_ == Layout::kWide ? kWideEntrySize : k16BitEntrySize;
+  const std::size_t table_end =
+      header_size() + std::size_t{text_length_} + entry * static_cast<std::size_t>(entry_count_);
+  if (table_end >= bytes.size()) return;
+  after_table_ = bytes.subspan(table_end);
+  if (layout_ == Layout::kWide) {
+    if (const auto index = SearchIndex::read(after_table_, line_count())) search_index_ = *index;
+  }
 }
 
 Position Image::line_end(Position start) const {

@@ -1,10 +1,12 @@
-// The document image in either layout, 16-bit or wide: header, text and line table, read-only.
+// The document image in either layout, 16-bit or wide: header, text, line table and a wide
+// image's search index, read-only.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "document/image_limits.h"
+#include "document/search_index.h"
 
 namespace document {
 
@@ -46,6 +48,10 @@ class Image {
   Position line_end(Position start) const;
   std::span<const std::uint8_t> text() const { return text_; }
   std::span<const std::uint8_t> bytes() const { return bytes_; }
+  // The bytes past the line table: a wide image's search index, or none.
+  std::span<const std::uint8_t> after_table() const { return after_table_; }
+  // The search index those bytes hold; empty where there is none or it does not fit.
+  const SearchIndex& search_index() const { return search_index_; }
 
  private:
   std::uint16_t u16(std::size_t at) const {
@@ -61,6 +67,8 @@ class Image {
   std::int16_t entry_count_ = 0;
   Position table_position_ = 0;
   std::span<const std::uint8_t> text_;
+  std::span<const std::uint8_t> after_table_;
+  SearchIndex search_index_;
 };
 
 // The layout the header's first field names: a 16-bit image's text is never empty, so a

@@ -1,5 +1,5 @@
-// The image builder: lays out header, text and line table in the 16-bit or the wide layout, and
-// checks every invariant of both.
+// The image builder: lays out header, text and line table in the 16-bit or the wide layout (and
+// the wide one's search index), and checks every invariant of both.
 #include "document/image_builder.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/image.h"
+#include "document/search_index.h"
 
 namespace document {
 namespace {
@@ -63,6 +64,10 @@ std::vector<std::uint8_t> lay_out(std::span<const std::uint8_t> text,
   std::copy(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(header));
   for (std::size_t k = 0; k < starts.size(); ++k)
     put(out, header + text.size() + entry * k, starts[k]);
+  if (wide) {
+    const auto index = build_search_index(text, starts);
+    out.insert(out.end(), index.begin(), index.end());
+  }
   return out;
 }
 
@@ -141,6 +146,8 @@ std::string_view invariant_name(ImageInvariant invariant) {
       return "within the layout's limits";
     case ImageInvariant::kSize:
       return "size of header + text length + line table";
+    case ImageInvariant::kSearchIndex:
+      return "search index fits its image";
     case ImageInvariant::kTablePosition:
       return "line table right after the text";
     case ImageInvariant::kFirstEntry:
@@ -170,8 +177,10 @@ std::optional<ImageInvariant> broken_invariant(std::span<const std::uint8_t> byt
   if (wide ? !fits_wide(length, table_entries) : !fits_16bit(length, table_entries))
     return ImageInvariant::kLimits;
   const std::size_t entry = wide ? kWideEntrySize : k16BitEntrySize;
-  if (bytes.size() != image.header_size() + length + entry * table_entries)
+  const std::size_t table_end = image.header_size() + length + entry * table_entries;
+  if (bytes.size() < table_end || (!wide && bytes.size() != table_end))
     return ImageInvariant::kSize;
+  if (bytes.size() > table_end && image.search_index().empty()) return ImageInvariant::kSearchIndex;
   if (image.line_table_position() != length) return ImageInvariant::kTablePosition;
   if (image.line_start(0) != 0) return ImageInvariant::kFirstEntry;
   if (image.line_start(entries - 1) != length) return ImageInvariant::kEndSentinel;

@@ -42,6 +42,8 @@ enum class ImageInvariant {
   kEntryCount,       // at least one line and the end sentinel
   kLimits,           // the layout's limits: 65535 bytes of text and table, or 9,999 lines and 4 MiB
   kSize,             // header + text length + entry size x entry count bytes, nothing more
+                     // but a wide image's search index
+  kSearchIndex,      // what follows a wide image's line table is a search index that fits it
   kTablePosition,    // the line table follows the text
   kFirstEntry,       // entry 0 is the text's first byte
   kEndSentinel,      // the last entry is the end of the text

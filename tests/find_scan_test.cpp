@@ -1,11 +1,17 @@
 // Find over whole ranges of the text: on seeded random documents, views and search texts, Find
-// and Continue land where a plain line-by-line scan in the wrap-around order says they must.
+// and Continue land where a plain line-by-line scan in the wrap-around order says they must,
+// in the 16-bit image and in wide ones with and without a search index.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "document/image.h"
+#include "document/image_builder.h"
+#include "document/search_index.h"
 #include "support/engine.h"
 #include "viewer/commands.h"
 #include "viewer/screen_layout.h"
@@ -42,19 +48,59 @@ std::optional<View> reference(const std::vector<std::string>& lines, View view,
   return std::nullopt;
 }
 
-TEST(FindScan, HitsAsALineByLineScanFindsThem) {
+// The layouts Find reads: the 16-bit image, and wide ones without an index and with one of
+// blocks small enough that hits fall in first, last and middle blocks and on their edges, and
+// slots few enough that most blocks pass by a hash's collision.
+struct Layout {
+  const char* name;
+  bool wide;
+  int block_lines;  // 0: no index
+  int slots;
+  friend void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+};
+constexpr Layout kLayouts[] = {
+    {"16-bit", false, 0, 0},
+    {"wide without an index", true, 0, 0},
+    {"wide, a line a block, 1024 slots", true, 1, 1024},
+    {"wide, 3 lines a block, 4 slots", true, 3, 4},
+    {"wide, 7 lines a block, 2 slots", true, 7, 2},
+    {"wide as the kit writes it", true, document::kSearchBlockLines, document::kSearchSlots},
+};
+
+std::vector<std::uint8_t> image_in(const Layout& layout, const std::string& lf_text) {
+  if (!layout.wide) return Engine::image_of(lf_text);
+  auto bytes = document::build_image_as(testing_support::crlf(lf_text), document::Layout::kWide);
+  const document::Image image(bytes);
+  std::vector<std::size_t> starts;
+  for (int i = 0; i < image.entry_count(); ++i) starts.push_back(image.line_start(i));
+  const auto index =
+      layout.block_lines == 0
+          ? std::vector<std::uint8_t>{}
+          : document::build_search_index(image.text(), starts, layout.block_lines, layout.slots);
+  bytes.resize(bytes.size() - image.after_table().size());
+  bytes.insert(bytes.end(), index.begin(), index.end());
+  return bytes;
+}
+
+class FindScan : public testing::TestWithParam<Layout> {};
+
+// Bytes above 0x7F and markup bytes are text to the search as any other; a-z fold, nothing else.
+TEST_P(FindScan, HitsAsALineByLineScanFindsThem) {
+  const Layout& layout = GetParam();
   std::mt19937 random(20261218);
-  const std::string alphabet = "abAB~#1 ";
+  const std::string alphabet = "abAB~#1 \xb3\xe1";
+  const std::string searched = "ABab1 ~\xb3\xe1";
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int trial = 0; trial < 400; ++trial) {
-    std::vector<std::string> lines(1 + pick(12));
+    std::vector<std::string> lines(1 + pick(trial % 2 == 0 ? 12 : 40));
     std::string text;
     for (auto& line : lines) {
       for (int k = pick(9); k > 0; --k) line += alphabet[pick(static_cast<int>(alphabet.size()))];
       text += line + "\n";
     }
     std::string wanted;
-    for (int k = 1 + pick(3); k > 0; --k) wanted += "ABab1 "[pick(6)];
+    for (int k = 1 + pick(3); k > 0; --k)
+      wanted += searched[pick(static_cast<int>(searched.size()))];
     for (auto& c : wanted) c = static_cast<char>(fold(static_cast<std::uint8_t>(c)));
     const View view{static_cast<std::int16_t>(pick(static_cast<int>(lines.size()))),
                     static_cast<std::int16_t>(pick(10) - 2)};
@@ -63,7 +109,9 @@ TEST(FindScan, HitsAsALineByLineScanFindsThem) {
                  std::to_string(view.top_line) + "," + std::to_string(view.offset) +
                  (past_offset ? " by Find" : " by Continue") + " in:\n" + text);
 
-    Engine e(Engine::image_of(text));
+    Engine e(image_in(layout, text));
+    ASSERT_EQ(e.image.layout() == document::Layout::kWide, layout.wide);
+    ASSERT_EQ(e.image.search_index().empty(), layout.block_lines == 0);
     e.state.view = view;
     for (std::size_t k = 0; k < wanted.size(); ++k)
       e.state.find_field.cells[k] = static_cast<std::uint8_t>(wanted[k]);
@@ -78,5 +126,13 @@ TEST(FindScan, HitsAsALineByLineScanFindsThem) {
     EXPECT_EQ(e.state.view, reference(lines, view, wanted, past_offset).value_or(view));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FindScan, testing::ValuesIn(kLayouts),
+                         [](const testing::TestParamInfo<Layout>& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param.name))
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           return name;
+                         });
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "document/image.h"
+#include "document/search_index.h"
 
 namespace {
 
@@ -15,6 +17,9 @@ using document::Layout;
 using document::Layouts;
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> as_vector(std::span<const std::uint8_t> s) {
+  return {s.begin(), s.end()};
+}
 
 // A CR LF text of `lines` lines whose text and line table need exactly `total` bytes in the
 // 16-bit layout: lines of ten characters, the last one taking up the rest.
@@ -124,7 +129,8 @@ TEST(ImageBuilder, LaysOutTheWideLayout) {
   const auto image_bytes = document::build_image_as(bytes("ab\r\n\r\n~07x\r\n"), Layout::kWide);
   const document::Image image(image_bytes);
   EXPECT_EQ(image.layout(), Layout::kWide);
-  EXPECT_EQ(image_bytes.size(), 12u + 12 + 4 * 4);
+  // The search index after the table: one block of 32 lines, 1024 slots of one u64 each.
+  EXPECT_EQ(image_bytes.size(), 12u + 12 + 4 * 4 + 4 + 1024 * 8);
   EXPECT_EQ((std::vector<std::uint8_t>(image_bytes.begin(), image_bytes.begin() + 12)),
             (std::vector<std::uint8_t>{0, 0, 4, 0, 12, 0, 0, 0, 12, 0, 0, 0}));
   EXPECT_EQ(image.text_length(), 12u);
@@ -135,6 +141,21 @@ TEST(ImageBuilder, LaysOutTheWideLayout) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(image.line_start(i), starts[i]) << i;
   EXPECT_EQ(image.line_end(6), 10u);
   EXPECT_EQ(image.at(12), '\r');
+  // Exactly the slots of the lines' folded pairs are set; none for a pair across a line end.
+  const auto& index = image.search_index();
+  ASSERT_FALSE(index.empty());
+  EXPECT_EQ(as_vector(image.after_table().first(4)), bytes(std::string_view("\x20\0\x0a\0", 4)));
+  std::set<int> wanted;
+  for (const char* pair : {"AB", "~0", "07", "7X"})
+    wanted.insert(document::search_slot(pair[0], pair[1], index.slots()));
+  std::set<int> set;
+  for (int slot = 0; slot < index.slots(); ++slot) {
+    const std::uint16_t one[] = {static_cast<std::uint16_t>(slot)};
+    const auto bits = index.candidates(0, one);
+    EXPECT_EQ(bits & ~std::uint64_t{1}, 0u) << "bits past the only block, slot " << slot;
+    if (bits & 1) set.insert(slot);
+  }
+  EXPECT_EQ(set, wanted);
   // Every position past 16 bits reads as it should: a line that starts beyond 65535.
   std::string big(70000, 'a');
   big += "\r\nlast\r\n";
@@ -187,10 +208,13 @@ TEST(ImageBuilder, WideLimitsOfLinesAndText) {
 }
 
 TEST(ImageBuilder, CheckImageNamesEachBrokenInvariantOfAWideImage) {
-  // "ab" CR LF "cd" CR LF: header 0..11, text 12..19, entries 0, 4, 8 at 20, 24, 28.
-  const auto good = document::build_image_as(bytes("ab\r\ncd\r\n"), Layout::kWide);
-  ASSERT_EQ(good.size(), 32u);
+  // "ab" CR LF "cd" CR LF: header 0..11, text 12..19, entries 0, 4, 8 at 20, 24, 28, then the
+  // search index, which an image may go without (the layout before it).
+  const auto indexed = document::build_image_as(bytes("ab\r\ncd\r\n"), Layout::kWide);
+  const std::vector<std::uint8_t> good(indexed.begin(), indexed.begin() + 32);
   EXPECT_EQ(document::broken_invariant(good), std::nullopt);
+  EXPECT_EQ(document::broken_invariant(indexed), std::nullopt);
+  EXPECT_TRUE(document::Image(good).search_index().empty());
   struct Case {
     std::size_t at;
     std::uint8_t value;
@@ -230,6 +254,37 @@ TEST(ImageBuilder, CheckImageNamesEachBrokenInvariantOfAWideImage) {
   EXPECT_EQ(document::broken_invariant(entries), ImageInvariant::kSize);
   entries[2] = 0x11;
   EXPECT_EQ(document::broken_invariant(entries), ImageInvariant::kLimits);
+
+  // An index whose header or size does not fit its image: at 32 its u16 lines per block, at 34
+  // its u16 log2 of the slot count; the rows' bits are the checksum's to guard.
+  const auto with = [&](std::size_t at, std::uint8_t value, std::ptrdiff_t resize) {
+    auto image = indexed;
+    image[at] = value;
+    image.resize(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(image.size()) + resize));
+    return image;
+  };
+  const std::pair<const char*, std::vector<std::uint8_t>> index_cases[] = {
+      {"no block lines", with(32, 0, 0)},
+      {"no slots", with(34, 0, 0)},
+      {"more slots than the hash reaches", with(34, 17, 0)},
+      {"half the slots, the size unchanged", with(34, 9, 0)},
+      {"a row's byte short", with(32, 32, -1)},
+      {"a byte more", with(32, 32, 1)},
+      {"the index's header alone, cut",
+       with(32, 32, 3 - (static_cast<std::ptrdiff_t>(indexed.size()) - 32))},
+      {"a line a block: still one u64 a row, so sound", with(32, 1, 0)},
+  };
+  for (const auto& [name, image] : index_cases) {
+    SCOPED_TRACE(name);
+    const bool sound = std::string_view(name).ends_with("sound");
+    EXPECT_EQ(document::broken_invariant(image),
+              sound ? std::nullopt : std::optional(ImageInvariant::kSearchIndex));
+    EXPECT_EQ(document::Image(image).search_index().empty(), !sound);
+  }
+  // Bytes after a 16-bit image's table are never an index.
+  auto narrow = document::build_image(bytes("ab\r\ncd\r\n"));
+  narrow.push_back(0);
+  EXPECT_EQ(document::broken_invariant(narrow), ImageInvariant::kSize);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Large documents: the kit's wide image from check to appended program to the engine's End, go
-// to line and find, the loader's refusals of damaged wide programs, and the limits the kit and
-// the programs' generator each keep.
+// to line and find (through its search index), the loader's refusals of damaged wide programs,
+// and the limits the kit and the programs' generator each keep.
 #include "support/large_document.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,7 @@ std::string row_text(const Engine::Snapshot& shot, int row) {
 TEST(LargeDocument, AWideProgramReadsWholeThroughTheEngine) {
   const auto image = checked_image(testing_support::large_document_text(kLines));
   ASSERT_EQ(document::Image(image).layout(), Layout::kWide);
+  ASSERT_FALSE(document::Image(image).search_index().empty());
   const auto program = kit::append_image(kStub, image);
   const auto loaded = kit::load_appended_image(program);
   ASSERT_EQ(loaded.problem, "");
@@ -112,6 +113,12 @@ TEST(LargeDocument, TheLoaderRefusesDamagedWidePrograms) {
   auto entry_damaged = wide;
   entry_damaged[document::Image(wide).header_size() + document::Image(wide).text_length() + 7] = 1;
   auto rechecked = kit::append_image(kStub, entry_damaged);
+  // The search index after the line table: its lines a block made 0, or its last byte cut.
+  auto no_block_lines = wide;
+  const auto index_at = wide.size() - document::Image(wide).after_table().size();
+  ASSERT_FALSE(document::Image(wide).search_index().empty());
+  no_block_lines[index_at] = no_block_lines[index_at + 1] = 0;
+  const std::vector<std::uint8_t> index_cut(wide.begin(), wide.end() - 1);
 
   struct Case {
     const char* name;
@@ -147,6 +154,10 @@ TEST(LargeDocument, TheLoaderRefusesDamagedWidePrograms) {
        }(),
        "checksum mismatch"},
       {"an entry past the text, checksum and all", rechecked, "entries within the text"},
+      {"a search index of no lines a block, checksum and all",
+       kit::append_image(kStub, no_block_lines), "search index fits its image"},
+      {"a search index a byte short, checksum and all", kit::append_image(kStub, index_cut),
+       "search index fits its image"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
