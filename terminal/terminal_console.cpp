@@ -27,6 +27,8 @@ KeyDecoder::Millis now() {
 constexpr std::size_t kInputCap = 64 * 1024;
 // One read's most; a read that brings less took all there was.
 constexpr std::size_t kReadChunk = 4096;
+// Input is looked for before a lone Esc can be decided, however short the engine's work.
+static_assert(TerminalConsole::kTypeAheadLook < KeyDecoder::kEscWait);
 
 termios raw_from(termios t) {
   // No flow control keys, no CR to LF (Enter is CR, Ctrl+Enter LF), all eight bits,
@@ -91,10 +93,14 @@ console::Key TerminalConsole::read_key() {
       take_signals();
       // The wait for the rest of a key starts only once nothing is left to read: a busy
       // engine must not take a key's first byte for a lone Esc. Input the wait just read
-      // whole is all there was a moment ago: no second look for it.
-      if (!std::exchange(drained, false)) read_queued();
-      take_reports();
+      // whole is all there was a moment ago, and so is input read just before the engine's
+      // short work on a key: no second look for either.
       asked = now();
+      if (!std::exchange(drained, false) && asked - fed_at_ >= kTypeAheadLook) {
+        read_queued();
+        asked = now();
+      }
+      take_reports();
       key = decoder_.next(asked);
     }
     if (key) {

@@ -31,6 +31,11 @@ struct TerminalModes {
 // keys) and the signal handlers of TerminalSignals are in.
 class TerminalConsole : public console::ScreenConsole {
  public:
+  // A key the engine took longer than this over may have had others typed behind it: they
+  // are read before its frame is drawn, so that they all give one frame. After a shorter
+  // spell none can have come that a person typed (key repeat sends one every 30 ms or so),
+  // and the look would cost a system call a key.
+  static constexpr KeyDecoder::Millis kTypeAheadLook{2};
   // Takes the terminal: keys from in_fd, frames to out_fd. Draws nothing until the
   // first read_key. Throws std::system_error when in_fd is no terminal.
   TerminalConsole(int in_fd, int out_fd, TerminalModes modes);

@@ -357,9 +357,10 @@ TEST(TerminalConsole, AFloodOfInputKeepsMemoryFlat) {
   EXPECT_LT(std::stol(*grown), 1024) << "the heap grew by " << *grown << " kB";
 }
 
-// Reads one key, then waits until the next keys are there before it draws and asks for
-// them: they are typed ahead, and each one read draws a letter. Once they are read it
-// waits for a byte on `go` before it asks for the next key.
+// Reads one key, then waits until the next keys are there and works on the first for
+// longer than the console's look ahead before it draws and asks for them: they are typed
+// ahead, and each one read draws a letter. Once they are read it waits for a byte on `go`
+// before it asks for the next key.
 int typed_ahead_body(int report, int go) {
   terminal::Capabilities caps;
   caps.synchronized_output = true;  // each frame's closing sequence marks it
@@ -373,6 +374,7 @@ int typed_ahead_body(int report, int go) {
       if (waited == 3000) return 1;
       usleep(1000);
     }
+    std::this_thread::sleep_for(terminal::TerminalConsole::kTypeAheadLook + 1ms);
     // Each key changes four rows: a frame that can tear, which its synchronized update marks.
     for (const char letter : {'B', 'C', 'D'}) {
       const int column = con.get_cursor().column;
