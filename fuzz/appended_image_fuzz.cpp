@@ -1,11 +1,13 @@
 // Fuzz target of a built program's image loader and the kit's check: any bytes after the
-// viewer give a sound image or a clear problem, and a sound image appended comes back whole.
+// viewer give a sound image (its search index exactly the bytes after its line table) or a
+// clear problem, and a sound image appended comes back whole.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "document/image.h"
 #include "document/image_builder.h"
 #include "fuzz/fuzz_check.h"
 #include "kit/appended_image.h"
@@ -25,6 +27,16 @@ void check_loaded(std::span<const std::uint8_t> program) {
   fuzz::check(got.image.data() >= program.data() &&
                   got.image.data() + got.image.size() <= program.data() + program.size(),
               "the image lies outside the program's bytes");
+  // A passed image's bytes past its line table are its search index exactly: the rows a find
+  // reads lie within them.
+  const document::Image image(got.image);
+  const auto& index = image.search_index();
+  const std::size_t index_bytes =
+      index.empty() ? 0
+                    : document::kSearchIndexHeaderSize +
+                          static_cast<std::size_t>(index.slots()) * index.word_count() * 8;
+  fuzz::check(image.after_table().size() == index_bytes,
+              "bytes past the line table that are not the search index");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Fuzz target of the document builders: any bytes give an image that passes check_image and
-// that every rendering of publish takes, or a clear error; and check_image takes any bytes.
+// that every rendering of publish takes (a wide one with a search index that holds its every
+// pair), or a clear error; and check_image takes any bytes.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -10,6 +11,7 @@
 #include "document/document_builder.h"
 #include "document/image.h"
 #include "document/image_builder.h"
+#include "document/search_index.h"
 #include "fuzz/fuzz_check.h"
 #include "publish/publish.h"
 
@@ -20,6 +22,24 @@ void check_sound_image(std::span<const std::uint8_t> image, const char* from) {
   fuzz::check(!broken, std::string(from) + " made an image that breaks " +
                            std::string(document::invariant_name(*broken)));
   document::check_image(image);  // throws on a broken image: a crash here
+}
+
+// A wide image's search index lets through, for every pair of adjacent bytes in a line, the
+// block that holds the line: a find of any text the block holds scans it.
+void check_index_holds_every_pair(std::span<const std::uint8_t> bytes) {
+  const document::Image image(bytes);
+  const auto& index = image.search_index();
+  fuzz::check(!index.empty(), "a wide image built without its search index");
+  for (int line = 0; line < image.line_count(); ++line) {
+    const int block = line / index.block_lines();
+    const document::Position end = image.line_start(line + 1) - 2;  // the line's CR
+    for (document::Position at = image.line_start(line); at + 1 < end; ++at) {
+      const std::uint8_t pair[] = {document::search_fold(image.at(at)),
+                                   document::search_fold(image.at(at + 1))};
+      fuzz::check((index.candidates(block / 64, index.slots_of(pair)) >> (block % 64) & 1) != 0,
+                  "the search index leaves out a pair of line " + std::to_string(line + 1));
+    }
+  }
 }
 
 }  // namespace
@@ -61,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(document::Image(wide).layout() == document::Layout::kWide,
                     "build_image_as gave another layout");
         check_sound_image(wide, "build_image_as");
+        check_index_holds_every_pair(wide);
       } else {
         check_sound_image(document::build_image(text), "build_image");
       }
