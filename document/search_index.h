@@ -26,7 +26,8 @@ constexpr std::uint16_t search_slot(std::uint8_t first, std::uint8_t second, int
 }
 
 // The index bytes of a text with the given line starts (the end sentinel last), in the layout
-// image_limits.h describes; the blocks hold kSearchBlockLines lines each.
+// image_limits.h describes: blocks of `block_lines` lines, `slots` a power of two from 2 to
+// 65536.
 std::vector<std::uint8_t> build_search_index(std::span<const std::uint8_t> text,
                                              std::span<const std::size_t> starts,
                                              int block_lines = kSearchBlockLines,

@@ -263,23 +263,27 @@ TEST(ImageBuilder, CheckImageNamesEachBrokenInvariantOfAWideImage) {
     image.resize(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(image.size()) + resize));
     return image;
   };
-  const std::pair<const char*, std::vector<std::uint8_t>> index_cases[] = {
-      {"no block lines", with(32, 0, 0)},
-      {"no slots", with(34, 0, 0)},
-      {"more slots than the hash reaches", with(34, 17, 0)},
-      {"half the slots, the size unchanged", with(34, 9, 0)},
-      {"a row's byte short", with(32, 32, -1)},
-      {"a byte more", with(32, 32, 1)},
-      {"the index's header alone, cut",
-       with(32, 32, 3 - (static_cast<std::ptrdiff_t>(indexed.size()) - 32))},
-      {"a line a block: still one u64 a row, so sound", with(32, 1, 0)},
+  struct IndexCase {
+    const char* name;
+    std::vector<std::uint8_t> image;
+    bool sound;
   };
-  for (const auto& [name, image] : index_cases) {
-    SCOPED_TRACE(name);
-    const bool sound = std::string_view(name).ends_with("sound");
-    EXPECT_EQ(document::broken_invariant(image),
-              sound ? std::nullopt : std::optional(ImageInvariant::kSearchIndex));
-    EXPECT_EQ(document::Image(image).search_index().empty(), !sound);
+  const auto past_header = static_cast<std::ptrdiff_t>(indexed.size()) - 32 - 4;
+  const IndexCase index_cases[] = {
+      {"no block lines", with(32, 0, 0), false},
+      {"no slots", with(34, 0, 0), false},
+      {"more slots than the hash reaches", with(34, 17, 0), false},
+      {"half the slots, the size unchanged", with(34, 9, 0), false},
+      {"a row's byte short", with(32, 32, -1), false},
+      {"a byte more", with(32, 32, 1), false},
+      {"three bytes of the index's header", with(32, 32, -past_header - 1), false},
+      {"a line a block: two blocks, still one u64 a row", with(32, 1, 0), true},
+  };
+  for (const auto& c : index_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(document::broken_invariant(c.image),
+              c.sound ? std::nullopt : std::optional(ImageInvariant::kSearchIndex));
+    EXPECT_EQ(document::Image(c.image).search_index().empty(), !c.sound);
   }
   // Bytes after a 16-bit image's table are never an index.
   auto narrow = document::build_image(bytes("ab\r\ncd\r\n"));

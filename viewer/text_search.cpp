@@ -28,10 +28,10 @@ int commonness(std::uint8_t b) {
   return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-// The first place in the text's positions [from, to) where `text` (already upper case, bytes
-// 0x1C to 0x7F, so never a CR or LF) matches the raw bytes, markup included. memchr finds
-// each candidate for the text's rarest byte in either case, which keeps a search of a large
-// document as fast as the system's memchr.
+// The first place in the text's positions [from, to) where `text` (already folded, and never
+// holding a CR or LF: the field keeps bytes 0x1C to 0x7F) matches the raw bytes, markup
+// included. memchr finds each candidate for the text's rarest byte in either case, which
+// keeps a search of a large document as fast as the system's memchr.
 std::optional<document::Position> match_in(std::span<const std::uint8_t> bytes,
                                            document::Position from, document::Position to,
                                            std::span<const std::uint8_t> text) {
