@@ -93,10 +93,11 @@ console::Key TerminalConsole::read_key() {
       take_signals();
       // The wait for the rest of a key starts only once nothing is left to read: a busy
       // engine must not take a key's first byte for a lone Esc. Input the wait just read
-      // whole is all there was a moment ago, and so is input read just before the engine's
-      // short work on a key: no second look for either.
+      // whole is all there was a moment ago, and so is a short read just before the
+      // engine's short work on a key: no second look for either. A read that filled its
+      // buffer may have left more.
       asked = now();
-      if (!std::exchange(drained, false) && asked - fed_at_ >= kTypeAheadLook) {
+      if (!std::exchange(drained, false) && (!read_all_ || asked - fed_at_ >= kTypeAheadLook)) {
         read_queued();
         asked = now();
       }
@@ -285,6 +286,7 @@ std::size_t TerminalConsole::read_input(int timeout_ms) {
     const ssize_t n = read(in_fd_, buffer.data(), buffer.size());
     if (n > 0) {
       fed_at_ = now();
+      read_all_ = static_cast<std::size_t>(n) < kReadChunk;
       decoder_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)),
                     fed_at_);
       return static_cast<std::size_t>(n);

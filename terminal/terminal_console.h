@@ -119,6 +119,7 @@ class TerminalConsole : public console::ScreenConsole {
   int wake_fd_ = -1;
   bool woken_ = false;           // wake_fd_ was readable at the last poll
   KeyDecoder::Millis fed_at_{};  // when the decoder was last given input
+  bool read_all_ = false;        // that read was short: it took all there was
   // The signals' self-pipe was readable at a poll and is not emptied yet; true at first,
   // for a signal that came before any poll.
   bool signalled_ = true;
