@@ -78,7 +78,6 @@ void TerminalConsole::repaint_all() { presenter_.repaint_all(); }
 
 console::Key TerminalConsole::read_key() {
   if (finished_) throw console::InputClosed();
-  bool drained = false;  // the wait just read all there was
   for (;;) {
     std::optional<console::Key> key;
     KeyDecoder::Millis asked{};  // when the decoder was last asked for a key it had not
@@ -92,12 +91,11 @@ console::Key TerminalConsole::read_key() {
     } else {
       take_signals();
       // The wait for the rest of a key starts only once nothing is left to read: a busy
-      // engine must not take a key's first byte for a lone Esc. Input the wait just read
-      // whole is all there was a moment ago, and so is a short read just before the
-      // engine's short work on a key: no second look for either. A read that filled its
-      // buffer may have left more.
+      // engine must not take a key's first byte for a lone Esc. A short read a moment ago
+      // (the wait's own, or one just before the engine's short work on a key) took all
+      // there was: no second look. A read that filled its buffer may have left more.
       asked = now();
-      if (!std::exchange(drained, false) && (!read_all_ || asked - fed_at_ >= kTypeAheadLook)) {
+      if (!read_all_ || asked - fed_at_ >= kTypeAheadLook) {
         read_queued();
         asked = now();
       }
@@ -126,7 +124,7 @@ console::Key TerminalConsole::read_key() {
     // milliseconds: the clock is read three times a key, not six.
     if (const auto again = pacer_.recheck(asked); again && (!deadline || *again < *deadline))
       deadline = again;
-    drained = wait_for_input(deadline);
+    wait_for_input(deadline);
   }
 }
 
@@ -309,12 +307,11 @@ void TerminalConsole::read_queued() {
 
 // Waits for input, a signal, or the decoder's deadline for a lone ESC; that deadline is
 // the only timeout, so an idle viewer sleeps in poll().
-bool TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline) {
+void TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline) {
   int timeout = -1;
   if (deadline)
     timeout = static_cast<int>(std::max<KeyDecoder::Millis::rep>(0, (*deadline - now()).count()));
-  const std::size_t n = read_input(timeout);
-  return n > 0 && n < kReadChunk;
+  read_input(timeout);
 }
 
 TerminalSize TerminalConsole::terminal_size() const {

@@ -32,9 +32,9 @@ struct TerminalModes {
 class TerminalConsole : public console::ScreenConsole {
  public:
   // A key the engine took longer than this over may have had others typed behind it: they
-  // are read before its frame is drawn, so that they all give one frame. After a shorter
-  // spell none can have come that a person typed (key repeat sends one every 30 ms or so),
-  // and the look would cost a system call a key.
+  // are read before its frame is drawn, so that they all give one frame. After a short read
+  // and a shorter spell none can have come that a person typed (key repeat sends one every
+  // 30 ms or so), and the look would cost a system call a key.
   static constexpr KeyDecoder::Millis kTypeAheadLook{2};
   // Takes the terminal: keys from in_fd, frames to out_fd. Draws nothing until the
   // first read_key. Throws std::system_error when in_fd is no terminal.
@@ -93,8 +93,7 @@ class TerminalConsole : public console::ScreenConsole {
   std::size_t read_input(int timeout_ms);
   // Everything the terminal has sent so far, without waiting.
   void read_queued();
-  // True when it read all the terminal had sent.
-  bool wait_for_input(std::optional<KeyDecoder::Millis> deadline);
+  void wait_for_input(std::optional<KeyDecoder::Millis> deadline);
   TerminalSize terminal_size() const;
   // The bytes written that the terminal has not read yet, where the system knows them.
   std::optional<int> output_queued() const;
