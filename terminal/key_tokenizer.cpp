@@ -108,9 +108,8 @@ std::optional<Cut> settle_shape(Bytes b, const Shape& s, bool stalled) {
 // A complete CSI or SS3 sequence as its parts.
 Cut control_sequence(Bytes b, const Shape& s, Kind kind) {
   Sequence seq = of(kind, b[s.end]);
-  seq.params.assign(b.begin() + 2, b.begin() + static_cast<std::ptrdiff_t>(s.params_end));
-  seq.intermediates.assign(b.begin() + static_cast<std::ptrdiff_t>(s.params_end),
-                           b.begin() + static_cast<std::ptrdiff_t>(s.end));
+  seq.params.assign(b.data() + 2, b.data() + s.params_end);
+  seq.intermediates.assign(b.data() + s.params_end, b.data() + s.end);
   return cut(s.end + 1, std::move(seq));
 }
 

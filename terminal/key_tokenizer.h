@@ -1,14 +1,46 @@
 // The key decoder's first half: terminal input cut into whole sequences, strings dropped whole.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace terminal {
+
+// Longest control sequence held while it waits for its final byte.
+inline constexpr std::size_t kMaxSequenceBytes = 32;
+
+// A sequence's parameter or intermediate bytes, held in the sequence itself: none is
+// longer than kMaxSequenceBytes, so cutting a key's sequence allocates nothing, and the
+// code a key runs stays short (a key's cost on a cold cache follows its code lines).
+class SequenceBytes {
+ public:
+  // Keeps at most kMaxSequenceBytes of [first, last).
+  void assign(const std::uint8_t* first, const std::uint8_t* last) {
+    size_ = static_cast<std::uint8_t>(
+        std::min<std::size_t>(static_cast<std::size_t>(last - first), kMaxSequenceBytes));
+    std::copy_n(first, size_, bytes_.begin());
+  }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  const char* begin() const { return bytes_.data(); }
+  const char* end() const { return bytes_.data() + size_; }
+  char operator[](std::size_t i) const { return bytes_[i]; }
+  operator std::string_view() const { return {bytes_.data(), size_}; }
+  friend bool operator==(const SequenceBytes& a, std::string_view b) {
+    return std::string_view(a) == b;
+  }
+
+ private:
+  std::array<char, kMaxSequenceBytes> bytes_{};
+  std::uint8_t size_ = 0;
+};
 
 // One whole sequence, as the terminal's syntax makes it; what it means is the key
 // mapping's business.
@@ -28,9 +60,9 @@ struct Sequence {
   bool meta = false;
   std::uint8_t byte = 0;
   char32_t code = 0;
-  std::string params;         // parameter bytes 0x30-0x3F
-  std::string intermediates;  // intermediate bytes 0x20-0x2F
-  std::string text;           // a string's bytes between its introducer and its end
+  SequenceBytes params;         // parameter bytes 0x30-0x3F
+  SequenceBytes intermediates;  // intermediate bytes 0x20-0x2F
+  std::string text;             // a string's bytes between its introducer and its end
 };
 
 // Holds the bytes that do not make a whole sequence yet. Dropped whole, never handed on:
@@ -40,7 +72,7 @@ class KeyTokenizer {
  public:
   // Longest control sequence held while it waits for its final byte; the rest of a longer
   // one is swallowed (the longest real ones, mouse reports, stay well under it).
-  static constexpr std::size_t kMaxSequence = 32;
+  static constexpr std::size_t kMaxSequence = kMaxSequenceBytes;
   // Most of a string's text kept; past it the string is still dropped up to its end.
   static constexpr std::size_t kMaxString = 256;
 
