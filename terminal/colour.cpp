@@ -1,25 +1,74 @@
 // VGA attributes to SGR parameters in each colour mode, and the choice of the shortest change.
 #include "terminal/colour.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
 
 namespace terminal {
 namespace {
 
+// Text of a few SGR parameters, built in place: a pen change runs for nearly every frame,
+// and strings and number conversions would make its code several times as long.
+template <std::size_t N>
+class SgrParams {
+ public:
+  // Cut at N, which holds the longest text each use makes.
+  void append(std::string_view text) {
+    const std::size_t n = std::min(text.size(), N - size_);
+    text.copy(bytes_.data() + size_, n);
+    size_ += n;
+  }
+  void append_number(int value) {
+    std::array<char, 4> digits{};
+    const auto end = std::to_chars(digits.begin(), digits.end(), value).ptr;
+    append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.begin())));
+  }
+  // `p` after a separator, unless nothing comes before it.
+  void add(std::string_view p) {
+    if (size_ != 0) append(";");
+    append(p);
+  }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  friend bool operator==(const SgrParams& a, const SgrParams& b) { return a.view() == b.view(); }
+
+ private:
+  std::array<char, N> bytes_{};
+  std::size_t size_ = 0;
+};
+
+// One colour's parameters: at most "38;2;255;255;255".
+using ColourParams = SgrParams<16>;
+
 // One attribute as the terminal is told it: colour parameters and two flags.
 struct Rendition {
-  std::string foreground;
-  std::string background;
+  ColourParams foreground;
+  ColourParams background;
   bool bold = false;
   bool blink = false;
   bool reverse = false;
   friend bool operator==(const Rendition&, const Rendition&) = default;
 };
 
-std::string rgb(std::string_view lead, std::uint32_t colour) {
-  return std::string(lead) + ";2;" + std::to_string(colour >> 16) + ";" +
-         std::to_string(colour >> 8 & 0xFF) + ";" + std::to_string(colour & 0xFF);
+ColourParams number(int value) {
+  ColourParams p;
+  p.append_number(value);
+  return p;
+}
+
+ColourParams rgb(std::string_view lead, std::uint32_t colour) {
+  ColourParams p;
+  p.append(lead);
+  p.append(";2;");
+  p.append_number(static_cast<int>(colour >> 16));
+  p.append(";");
+  p.append_number(static_cast<int>(colour >> 8 & 0xFF));
+  p.append(";");
+  p.append_number(static_cast<int>(colour & 0xFF));
+  return p;
 }
 
 Rendition rendition(std::uint8_t attr, ColourMode mode) {
@@ -29,12 +78,12 @@ Rendition rendition(std::uint8_t attr, ColourMode mode) {
   r.blink = (attr & 0x80) != 0;
   switch (mode) {
     case ColourMode::kAnsi16:
-      r.foreground = std::to_string((fg & 8 ? 90 : 30) + kAnsiIndex[fg & 7]);
-      r.background = std::to_string(40 + kAnsiIndex[bg]);
+      r.foreground = number((fg & 8 ? 90 : 30) + kAnsiIndex[fg & 7]);
+      r.background = number(40 + kAnsiIndex[bg]);
       break;
     case ColourMode::kBoldBright:
-      r.foreground = std::to_string(30 + kAnsiIndex[fg & 7]);
-      r.background = std::to_string(40 + kAnsiIndex[bg]);
+      r.foreground = number(30 + kAnsiIndex[fg & 7]);
+      r.background = number(40 + kAnsiIndex[bg]);
       r.bold = (fg & 8) != 0;
       break;
     case ColourMode::kTrueColour:
@@ -49,18 +98,17 @@ Rendition rendition(std::uint8_t attr, ColourMode mode) {
   return r;
 }
 
-void add(std::string& params, std::string_view p) {
-  if (!params.empty()) params += ';';
-  params += p;
-}
+// A change's parameters: at most a reset, both colours and three flags.
+using ChangeParams = SgrParams<2 + 2 * 17 + 6>;
 
 // Every parameter of `to`, as after a reset.
-std::string all_of(const Rendition& to) {
-  std::string params = to.foreground;
-  add(params, to.background);
-  if (to.bold) add(params, "1");
-  if (to.blink) add(params, "5");
-  if (to.reverse) add(params, "7");
+ChangeParams all_of(const Rendition& to) {
+  ChangeParams params;
+  params.append(to.foreground.view());
+  params.add(to.background.view());
+  if (to.bold) params.add("1");
+  if (to.blink) params.add("5");
+  if (to.reverse) params.add("7");
   return params;
 }
 
@@ -94,19 +142,26 @@ std::string sgr_change(Pen from, std::uint8_t to, ColourMode mode) {
   // attributes share one rendition, and a change between them sends nothing.
   const Rendition current = from ? rendition(*from, mode) : Rendition{};
   if (current == target) return {};
-  std::string params = all_of(target);
+  ChangeParams params = all_of(target);
   if (from) {
-    std::string delta;
-    if (current.foreground != target.foreground) add(delta, target.foreground);
-    if (current.background != target.background) add(delta, target.background);
-    if (current.bold != target.bold) add(delta, target.bold ? "1" : "22");
-    if (current.blink != target.blink) add(delta, target.blink ? "5" : "25");
-    if (current.reverse != target.reverse) add(delta, target.reverse ? "7" : "27");
+    ChangeParams delta;
+    if (current.foreground != target.foreground) delta.add(target.foreground.view());
+    if (current.background != target.background) delta.add(target.background.view());
+    if (current.bold != target.bold) delta.add(target.bold ? "1" : "22");
+    if (current.blink != target.blink) delta.add(target.blink ? "5" : "25");
+    if (current.reverse != target.reverse) delta.add(target.reverse ? "7" : "27");
     // Turning flags off costs more than starting over when the colours change too.
-    const std::string restart = params.empty() ? std::string() : "0;" + params;
+    ChangeParams restart;
+    if (!params.empty()) {
+      restart.append("0;");
+      restart.append(params.view());
+    }
     params = delta.size() <= restart.size() ? delta : restart;
   }
-  return "\x1b[" + params + "m";
+  std::string sgr = "\x1b[";
+  sgr += params.view();
+  sgr += 'm';
+  return sgr;
 }
 
 bool light_background(std::uint8_t attr) {
