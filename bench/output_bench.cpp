@@ -1,6 +1,7 @@
 // The output benchmark: both programs beside less and other peers through one key script.
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,15 @@ void print_frame_times(const std::string& name, const document::Image& image,
   std::printf("\n");
 }
 
+// The count of --runs=N: 1 to 99.
+std::optional<int> parse_runs(std::string_view text) {
+  int n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || end != text.data() + text.size() || n < 1 || n > 99)
+    return std::nullopt;
+  return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +119,9 @@ int main(int argc, char** argv) {
   bool slow_link = true;   // the 9600-baud run
   bool one_cpu = true;     // the harness and every program on the CPU the benchmark starts on
   std::string dump;        // the command whose bytes --keys shows
+  // Runs of each program, turn about: more than the usual few resolve smaller differences,
+  // since a key's CPU moves by about a tenth from one run to the next.
+  int run_count = bench::kRepeats;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--markdown") {
@@ -121,13 +134,15 @@ int main(int argc, char** argv) {
       one_cpu = false;
     } else if (arg == "--keys") {
       keys = true;
+    } else if (arg.starts_with("--runs=") && parse_runs(arg.substr(7))) {
+      run_count = *parse_runs(arg.substr(7));
     } else if (arg.starts_with("--dump=")) {
       keys = true;
       dump = arg.substr(7);
     } else {
       std::fprintf(stderr,
                    "usage: %s [--markdown] [--keys] [--dump=COMMAND] [--no-peers] [--no-slow-link] "
-                   "[--any-cpu]\n",
+                   "[--any-cpu] [--runs=1-99]\n",
                    argv[0]);
       return 2;
     }
@@ -140,14 +155,14 @@ int main(int argc, char** argv) {
   std::printf(
       "80 x 25 pty, TERM=xterm-256color, C.UTF-8; less %s on the same text; each program %d "
       "times, turn about: times are medians of the runs; %s\n\n",
-      pty::kLessOptions, bench::kRepeats, bench::cpu_note(cpu).c_str());
+      pty::kLessOptions, run_count, bench::cpu_note(cpu).c_str());
   for (const Subject& s : subjects) {
     const document::Image image(s.image);
     const auto steps = pty::reading_script(image);
     // Side by side, turn about, so that a busy spell of the machine falls on both.
     std::vector<pty::ReadingRun> viewer_runs;
     std::vector<pty::ReadingRun> pager_runs;
-    for (int i = 0; i < bench::kRepeats; ++i) {
+    for (int i = 0; i < run_count; ++i) {
       viewer_runs.push_back(pty::run_reading(pty::terminal_launch(s.program), steps, false, kRest));
       pager_runs.push_back(
           pty::run_reading(peer_launcher(dir, s.name, image, bench::less()), steps, true, kRest));
@@ -180,7 +195,7 @@ int main(int argc, char** argv) {
           continue;
         }
         std::vector<pty::ReadingRun> repeats;
-        for (int i = 0; i < bench::kRepeats; ++i)
+        for (int i = 0; i < run_count; ++i)
           repeats.push_back(pty::run_reading(peer_launcher(dir, s.name, image, peer),
                                              bench::peer_script(steps, peer), false, kRest));
         peer_runs.push_back(bench::median_run(repeats));
