@@ -46,6 +46,17 @@ bench:
 	./build/bench/bench/large_document_bench
 	./build/bench/bench/tmux_bench
 
+# Distinct code and data cache lines and pages each key touches, both programs under valgrind's
+# lackey: counts that barely move from run to run, where CPU time moves by a tenth
+# (docs/benchmark.md).
+.PHONY: footprint
+footprint:
+	./scripts/test-deps.sh
+	./bench/deps.sh
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVIEWER_ALL_TESTS=ON >/dev/null
+	cmake --build build/bench -j $(JOBS) --target footprint
+	./build/bench/bench/footprint
+
 # The fuzz targets, built with clang in build/fuzz and run FUZZ_SECONDS each (docs/testing.md).
 FUZZ_SECONDS ?= 60
 .PHONY: fuzz
