@@ -46,9 +46,9 @@ bench:
 	./build/bench/bench/large_document_bench
 	./build/bench/bench/tmux_bench
 
-# Distinct code and data cache lines and pages each key touches, both programs under valgrind's
-# lackey: counts that barely move from run to run, where CPU time moves by a tenth
-# (docs/benchmark.md).
+# Distinct code and data cache lines and pages each key touches, both programs and less on the
+# same text under valgrind's lackey: counts that barely move from run to run, where CPU time
+# moves by a tenth (docs/benchmark.md).
 .PHONY: footprint
 footprint:
 	./scripts/test-deps.sh

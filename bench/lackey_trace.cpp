@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace bench {
 namespace {
@@ -40,9 +41,15 @@ void touch(const Access& a, int bits, std::unordered_set<std::uint64_t>& units) 
 
 }  // namespace
 
-TraceWindows::TraceWindows(std::uint64_t split) : split_(split) {}
+TraceWindows::TraceWindows(std::vector<std::uint64_t> cuts, std::uint64_t watch)
+    : cuts_(std::move(cuts)), watch_(watch) {}
 
 void TraceWindows::line(std::string_view text, std::uint64_t offset) {
+  // A window with no line in it (two cuts before one line) is still a window, empty.
+  while (next_cut_ < cuts_.size() && offset >= cuts_[next_cut_]) {
+    close();
+    open_.start = cuts_[next_cut_++];
+  }
   if (text.size() < 3) return;
   const bool fetch = text[0] == 'I' && text[1] == ' ';
   const bool data =
@@ -51,10 +58,7 @@ void TraceWindows::line(std::string_view text, std::uint64_t offset) {
   const std::optional<Access> access = parse_access(text.substr(2));
   if (!access) return;
   if (fetch) {
-    if (access->address == split_) {
-      close();
-      open_.start = offset;
-    }
+    if (access->address == watch_) ++open_.watched;
     ++open_.instructions;
     touch(*access, kLineBits, code_lines_);
     touch(*access, kPageBits, code_pages_);
@@ -78,14 +82,20 @@ void TraceWindows::close() {
 }
 
 std::vector<Footprint> TraceWindows::finish() {
+  // Cuts past the trace's end: windows in which nothing was written.
+  while (next_cut_ < cuts_.size()) {
+    close();
+    open_.start = cuts_[next_cut_++];
+  }
   close();
   return std::move(done_);
 }
 
-std::vector<Footprint> read_windows(const std::filesystem::path& trace, std::uint64_t split) {
+std::vector<Footprint> read_windows(const std::filesystem::path& trace,
+                                    std::vector<std::uint64_t> cuts, std::uint64_t watch) {
   std::ifstream in(trace, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + trace.string());
-  TraceWindows windows(split);
+  TraceWindows windows(std::move(cuts), watch);
   std::string piece(1 << 20, '\0');
   std::string carry;  // a line cut by the end of a piece
   std::uint64_t carry_offset = 0;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string_view>
 
@@ -18,7 +17,6 @@
 #include "bench/report.h"
 #include "bench/slow_link.h"
 #include "programs/images.h"
-#include "publish/publish.h"
 #include "support/temp_dir.h"
 #include "viewer/screen_layout.h"
 
@@ -33,16 +31,6 @@ struct Subject {
   std::string program;
   std::span<const std::uint8_t> image;
 };
-
-// The peer (less among them) on the document as the viewer shows it, started directly as
-// the viewer is.
-pty::Launch peer_launcher(const testing_support::TempDir& dir, const std::string& name,
-                          const document::Image& image, const bench::Peer& peer) {
-  const auto text = dir.path() / (name + (peer.ansi ? ".ansi" : ".txt"));
-  std::ofstream(text, std::ios::binary)
-      << (peer.ansi ? publish::as_ansi(image, true) : publish::as_text(image, true));
-  return bench::launch(peer, text.string());
-}
 
 // The bytes with escapes and controls made visible, for reading a frame.
 std::string visible(std::string_view bytes) {
@@ -164,8 +152,8 @@ int main(int argc, char** argv) {
     std::vector<pty::ReadingRun> pager_runs;
     for (int i = 0; i < run_count; ++i) {
       viewer_runs.push_back(pty::run_reading(pty::terminal_launch(s.program), steps, false, kRest));
-      pager_runs.push_back(
-          pty::run_reading(peer_launcher(dir, s.name, image, bench::less()), steps, true, kRest));
+      pager_runs.push_back(pty::run_reading(
+          bench::launch_on(dir.path(), s.name, image, bench::less()), steps, true, kRest));
     }
     const pty::ReadingRun viewer = bench::median_run(viewer_runs);
     const pty::ReadingRun pager = bench::median_run(pager_runs);
@@ -196,7 +184,7 @@ int main(int argc, char** argv) {
         }
         std::vector<pty::ReadingRun> repeats;
         for (int i = 0; i < run_count; ++i)
-          repeats.push_back(pty::run_reading(peer_launcher(dir, s.name, image, peer),
+          repeats.push_back(pty::run_reading(bench::launch_on(dir.path(), s.name, image, peer),
                                              bench::peer_script(steps, peer), false, kRest));
         peer_runs.push_back(bench::median_run(repeats));
         names.push_back(peer.name);

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
+
+#include "publish/publish.h"
 
 namespace bench {
 namespace {
@@ -103,6 +106,14 @@ pty::Launch launch(const Peer& peer, const std::string& file) {
   how.arguments = peer.arguments;
   how.arguments.push_back(file);
   return how;
+}
+
+pty::Launch launch_on(const std::filesystem::path& dir, const std::string& name,
+                      const document::Image& image, const Peer& peer) {
+  const auto text = dir / (name + (peer.ansi ? ".ansi" : ".txt"));
+  std::ofstream(text, std::ios::binary)
+      << (peer.ansi ? publish::as_ansi(image, true) : publish::as_text(image, true));
+  return launch(peer, text.string());
 }
 
 const Peer& less() { return peers().front(); }

@@ -1,10 +1,12 @@
 // The benchmark's peers: other programs that show a text on a terminal, and their keys.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "document/image.h"
 #include "pty/key_script.h"
 #include "pty/reading_run.h"
 
@@ -29,6 +31,11 @@ std::optional<std::string> on_path(const std::string& name);
 bool installed(const Peer& peer);
 // The peer on `file`, started directly with its arguments, in the terminal the viewer gets.
 pty::Launch launch(const Peer& peer, const std::string& file);
+// The peer on the document as the viewer shows it, started directly as the viewer is: the
+// text (with its colours for a peer that shows them) written to `dir` as NAME.ansi or
+// NAME.txt, which must outlive the run.
+pty::Launch launch_on(const std::filesystem::path& dir, const std::string& name,
+                      const document::Image& image, const Peer& peer);
 // less, as peers() has it.
 const Peer& less();
 
