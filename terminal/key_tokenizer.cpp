@@ -223,6 +223,16 @@ void KeyTokenizer::feed(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<Sequence> KeyTokenizer::next(bool stalled) {
+  // An arrow key, the key a reader presses most, whole at the front: cut here, as the
+  // general parser would cut it, without running that parser's code for every press (a
+  // key's cost on a cold cache follows the code lines it runs).
+  if (!pasting_ && !in_string_ && !swallowing_ && held() >= 3) {
+    const std::uint8_t* const b = pending_.data() + at_;
+    if (b[0] == kEscByte && (b[1] == '[' || b[1] == 'O') && b[2] >= 'A' && b[2] <= 'D') {
+      at_ += 3;
+      return of(b[1] == '[' ? Kind::kCsi : Kind::kSs3, b[2]);
+    }
+  }
   while (at_ < pending_.size()) {
     const Bytes b = std::span(pending_).subspan(at_);
     if (pasting_ || in_string_) {

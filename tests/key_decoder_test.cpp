@@ -225,6 +225,31 @@ TEST(KeyDecoderTerminals, ApplicationCursorAndKeypadModes) {
   });
 }
 
+// An arrow key whole at the front of the input is cut on a short path; after any other byte
+// it goes through the general parser. Both give the same keys, whatever follows.
+TEST(KeyDecoderTerminals, ArrowKeysGiveTheSameKeysOnEitherPath) {
+  const std::pair<char, Key> arrows[] = {{'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}};
+  const std::string_view tails[] = {
+      "",     "z",     "\x1b[B",   "\x1bOA",     "\x1b[1;5A",
+      "\x1b", "\x1b[", "\xc3\xa9", "\x1b\x1b[A", "\x1b[200~\x1b[B\x1b[201~z"};
+  for (const std::string_view intro : {"\x1b[", "\x1bO"}) {
+    for (const auto& [final, key] : arrows) {
+      for (const std::string_view tail : tails) {
+        const std::string rest = std::string(intro) + final + std::string(tail);
+        SCOPED_TRACE(shown(rest));
+        const Keys short_path = decode_now(rest);
+        Keys general = decode_now("z" + rest);
+        ASSERT_FALSE(general.empty());
+        EXPECT_EQ(general.front(), kZ);
+        general.erase(general.begin());
+        EXPECT_EQ(short_path, general);
+        ASSERT_FALSE(short_path.empty());
+        EXPECT_EQ(short_path.front(), key);
+      }
+    }
+  }
+}
+
 TEST(KeyDecoderTerminals, XtermModifiersGivePcCombinationCodes) {
   expect_decodes({
       {"\x1b[1;2A", {kUp}},  // Shift with a cursor key is the plain key
