@@ -164,6 +164,14 @@ std::string sgr_change(Pen from, std::uint8_t to, ColourMode mode) {
   return sgr;
 }
 
+std::string_view SgrChanges::operator()(Pen from, std::uint8_t to, ColourMode mode) {
+  const unsigned key = (from ? *from + 1u : 0u) * 31u + to;
+  Entry& e = entries_[key % entries_.size()];
+  if (!e.known || e.from != from || e.to != to || e.mode != mode)
+    e = Entry{true, mode, from, to, sgr_change(from, to, mode)};
+  return e.sgr;
+}
+
 bool light_background(std::uint8_t attr) {
   // Grey levels (0.299 R + 0.587 G + 0.114 B) of VGA backgrounds 0 to 7: 0, 19, 100,
   // 119, 51, 70, 101, 170; dark grey is 85.

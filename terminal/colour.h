@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace terminal {
 
@@ -36,6 +37,25 @@ using Pen = std::optional<std::uint8_t>;
 // only the parameters that differ, or a reset followed by all of them. Empty when
 // `from` already is `to`. The background's top bit is blink, never a bright background.
 std::string sgr_change(Pen from, std::uint8_t to, ColourMode mode);
+
+// sgr_change() remembered for the pen changes asked for last: a frame asks for the same few
+// again and again (the cost of every move and every write), and looking one up runs far
+// less code than working it out, which counts on a cold cache.
+class SgrChanges {
+ public:
+  // sgr_change(from, to, mode); the view holds until the next call.
+  std::string_view operator()(Pen from, std::uint8_t to, ColourMode mode);
+
+ private:
+  struct Entry {
+    bool known = false;
+    ColourMode mode = ColourMode::kAnsi16;
+    Pen from;
+    std::uint8_t to = 0;
+    std::string sgr;
+  };
+  std::array<Entry, 64> entries_{};
+};
 
 // What a blank cell in `attr` shows in a mode: only its background counts, as the
 // attribute 0x00 to 0x70 with that background (in monochrome 0x70 for reverse video,

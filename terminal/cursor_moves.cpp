@@ -155,7 +155,7 @@ std::optional<std::size_t> Presenter::CursorMoves::rewrite_cost(int row, int fro
     const console::Cell& cell = s.at(row + first_, c);
     if (t_.cells[row + first_][c] != want_[row + first_][c]) return std::nullopt;
     const Pen next = p_.pen_for(pen, cell);
-    if (next != pen) cost += sgr_change(pen, *next, p_.capabilities_.colours).size();
+    if (next != pen) cost += p_.sgr(pen, *next).size();
     cost += p_.glyphs_[cell.ch].size;
     pen = next;
     if (cost >= limit) return std::nullopt;

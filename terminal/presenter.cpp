@@ -380,7 +380,7 @@ void Presenter::save_resting_cursor(const console::TextScreen& screen, std::stri
   const console::Position at = *terminal_.cursor;
   if (terminal_.saved && terminal_.saved->at == at) return;
   const std::uint8_t attr = screen.at(at.row + first_row(), at.column).attr;
-  if (terminal_.pen != attr) body += sgr_change(terminal_.pen, attr, capabilities_.colours);
+  if (terminal_.pen != attr) body += sgr(terminal_.pen, attr);
   body += kSaveCursor;
   terminal_.pen = attr;
   terminal_.saved = SavedCursor{at, attr};

@@ -198,6 +198,11 @@ class Presenter {
 
   int first_row() const;  // the screen row on the terminal's top row
   std::string notice() const;
+  // sgr_change() in the terminal's colour mode, remembered (the view holds until the next call).
+  std::string_view sgr(Pen from, std::uint8_t to) const {
+    return sgr_changes_(from, to, capabilities_.colours);
+  }
+  mutable SgrChanges sgr_changes_;  // a memory of results, not state a frame depends on
 
   std::array<Glyph, 256> glyphs_;
   std::uint8_t blank_glyph_ = 0;  // the glyph class of the space

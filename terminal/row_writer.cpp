@@ -199,7 +199,7 @@ int Presenter::RowWriter::write_run(const console::TextScreen& s, int r, int fro
   const Shown want = want_[r][from];
   const Glyph& glyph = p_.glyphs_[cell.ch];
   const Pen pen = p_.pen_for(t_.pen, cell);
-  const std::size_t pen_cost = pen == t_.pen ? 0 : sgr_change(t_.pen, *pen, caps_.colours).size();
+  const std::size_t pen_cost = pen == t_.pen ? 0 : p_.sgr(t_.pen, *pen).size();
   const int n = to - from;
   // A glyph of the line-drawing set goes in it where the set is on, or where turning it on
   // pays; there its one byte is ASCII, which any terminal with REP repeats.
@@ -240,7 +240,7 @@ int Presenter::RowWriter::write_run(const console::TextScreen& s, int r, int fro
       return to;
     case Way::kEraseLine:
     case Way::kEraseCharacters: {
-      if (pen != t_.pen) out_ += sgr_change(t_.pen, *pen, caps_.colours);
+      if (pen != t_.pen) out_ += p_.sgr(t_.pen, *pen);
       t_.pen = pen;
       const int stop = way == Way::kEraseLine ? console::kColumns : to;
       out_ += way == Way::kEraseLine ? std::string(kEraseLine) : csi_count(n, 'X');
@@ -267,7 +267,7 @@ void Presenter::RowWriter::shift_model(const ScrollHint& h) {
 
 void Presenter::RowWriter::put(const console::Cell& cell, int r, int c) {
   const Pen pen = p_.pen_for(t_.pen, cell);
-  if (pen != t_.pen) out_ += sgr_change(t_.pen, *pen, caps_.colours);
+  if (pen != t_.pen) out_ += p_.sgr(t_.pen, *pen);
   t_.pen = pen;
   const Glyph& g = p_.glyphs_[cell.ch];
   if (!t_.line_drawing) {

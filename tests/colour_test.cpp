@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,25 @@ TEST(Colour, EveryChangeReachesItsTarget) {
         ASSERT_LE(seq.size(), std::max<std::size_t>(restart.size(), 3) + 2) << seq.substr(1);
       }
     }
+  }
+}
+
+// The remembered changes are always the ones worked out afresh: pens that share a slot,
+// the default pen beside attribute 0, the same pair in another mode, repeats in any order.
+TEST(Colour, RememberedChangesAreTheChangesWorkedOut) {
+  terminal::SgrChanges remembered;
+  std::mt19937 random(26);
+  std::uniform_int_distribution<int> pen(-1, 255);
+  std::uniform_int_distribution<int> attr(0, 255);
+  std::uniform_int_distribution<int> mode(0, 3);
+  for (int i = 0; i < 200'000; ++i) {
+    // Mostly a few pens, as a frame asks for them, and now and then any.
+    const int f = i % 7 == 0 ? pen(random) : pen(random) % 4;
+    const auto to = static_cast<std::uint8_t>(i % 5 == 0 ? attr(random) : attr(random) % 3);
+    const Pen from = f < 0 ? Pen{} : Pen{static_cast<std::uint8_t>(f)};
+    const auto m = static_cast<ColourMode>(i % 11 == 0 ? mode(random) : 0);
+    ASSERT_EQ(remembered(from, to, m), sgr_change(from, to, m))
+        << "mode " << int(m) << " from " << f << " to " << int(to) << " at " << i;
   }
 }
 
