@@ -18,6 +18,7 @@
 
 #include "bench/lackey_trace.h"
 #include "bench/libc_symbol.h"
+#include "bench/median.h"
 #include "bench/peers.h"
 #include "programs/images.h"
 #include "pty/key_script.h"
@@ -138,13 +139,12 @@ Measured measure(const std::filesystem::path& valgrind, const pty::Launch& nativ
   return m;
 }
 
+// The median of one figure over the presses (there is at least one).
 template <typename Field>
-double median(const std::vector<bench::Footprint>& of, Field field) {
-  std::vector<double> v;
-  for (const bench::Footprint& f : of) v.push_back(static_cast<double>(field(f)));
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+unsigned long long median(const std::vector<bench::Footprint>& of, Field field) {
+  std::vector<unsigned long long> v;
+  for (const bench::Footprint& f : of) v.push_back(field(f));
+  return *bench::median(std::move(v));
 }
 
 // One group of the table's columns: a program's medians over the presses of `command`.
@@ -156,7 +156,7 @@ void print_group(const Measured& m, const char* command) {
     std::printf("  %3s %12s %6s %6s %6s %6s %5s", "0", "-", "-", "-", "-", "-", "-");
     return;
   }
-  std::printf("  %3zu %12.0f %6.0f %6.0f %6.0f %6.0f %5.0f", presses.size(),
+  std::printf("  %3zu %12llu %6llu %6llu %6llu %6llu %5llu", presses.size(),
               median(presses, [](const bench::Footprint& f) { return f.instructions; }),
               median(presses, [](const bench::Footprint& f) { return f.code_lines; }),
               median(presses, [](const bench::Footprint& f) { return f.data_lines; }),

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/median.h"
 #include "bench/one_cpu.h"
 #include "bench/peers.h"
 #include "document/image.h"
@@ -36,10 +37,9 @@ const char* const kMeasures[] = {"start-up", "End", "go to line", "find, last li
                                  "find, absent"};
 constexpr int kMeasureCount = 5;
 
-pty::Micros median_of(std::vector<pty::Micros> s) {
-  if (s.empty()) return pty::Micros(-1);
-  std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
-  return s[s.size() / 2];
+// -1 µs where there is no sample.
+pty::Micros median_of(const std::vector<pty::Micros>& s) {
+  return bench::median(s).value_or(pty::Micros(-1));
 }
 
 // One subject's figures on one document: kRuns fresh runs, per measure. The median is the

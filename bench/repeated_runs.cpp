@@ -1,20 +1,11 @@
 // Repeated runs: medians, key by key, of the times each run measured.
 #include "bench/repeated_runs.h"
 
-#include <algorithm>
 #include <optional>
 
+#include "bench/median.h"
+
 namespace bench {
-namespace {
-
-template <typename T>
-std::optional<T> median(std::vector<T> values) {
-  if (values.empty()) return std::nullopt;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-}  // namespace
 
 pty::ReadingRun median_run(const std::vector<pty::ReadingRun>& runs) {
   if (runs.empty()) return {};
