@@ -70,8 +70,8 @@ struct Sequence {
 // malformed UTF-8, strings that are not ended by BEL or ST.
 class KeyTokenizer {
  public:
-  // Longest control sequence held while it waits for its final byte; the rest of a longer
-  // one is swallowed (the longest real ones, mouse reports, stay well under it).
+  // The rest of a sequence longer than this is swallowed (the longest real ones, mouse
+  // reports, stay well under it).
   static constexpr std::size_t kMaxSequence = kMaxSequenceBytes;
   // Most of a string's text kept; past it the string is still dropped up to its end.
   static constexpr std::size_t kMaxString = 256;
