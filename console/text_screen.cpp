@@ -3,15 +3,19 @@
 
 #include <algorithm>
 
+#include "console/key_path.h"
+
 namespace console {
 
-void TextScreen::scroll_up(Rect r, int lines, std::uint8_t fill) { scroll(r, lines, fill, true); }
+CONSOLE_KEY_PATH void TextScreen::scroll_up(Rect r, int lines, std::uint8_t fill) {
+  scroll(r, lines, fill, true);
+}
 
-void TextScreen::scroll_down(Rect r, int lines, std::uint8_t fill) {
+CONSOLE_KEY_PATH void TextScreen::scroll_down(Rect r, int lines, std::uint8_t fill) {
   scroll(r, lines, fill, false);
 }
 
-std::optional<Rect> on_screen_part(Rect r) {
+CONSOLE_KEY_PATH std::optional<Rect> on_screen_part(Rect r) {
   r.top = std::max(r.top, 0);
   r.left = std::max(r.left, 0);
   r.bottom = std::min(r.bottom, kRows - 1);
@@ -20,7 +24,7 @@ std::optional<Rect> on_screen_part(Rect r) {
   return r;
 }
 
-void TextScreen::scroll(Rect r, int lines, std::uint8_t fill, bool up) {
+CONSOLE_KEY_PATH void TextScreen::scroll(Rect r, int lines, std::uint8_t fill, bool up) {
   const std::optional<Rect> part = on_screen_part(r);
   if (!part) return;
   const Cell blank{' ', fill};

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "console/key_path.h"
+
 namespace terminal {
 namespace {
 
@@ -164,7 +166,8 @@ std::string sgr_change(Pen from, std::uint8_t to, ColourMode mode) {
   return sgr;
 }
 
-std::string_view SgrChanges::operator()(Pen from, std::uint8_t to, ColourMode mode) {
+CONSOLE_KEY_PATH std::string_view SgrChanges::operator()(Pen from, std::uint8_t to,
+                                                         ColourMode mode) {
   const unsigned key = (from ? *from + 1u : 0u) * 31u + to;
   Entry& e = entries_[key % entries_.size()];
   if (!e.known || e.from != from || e.to != to || e.mode != mode)
@@ -179,7 +182,7 @@ bool light_background(std::uint8_t attr) {
   return kLight[attr >> 4 & 0x07];
 }
 
-std::uint8_t blank_background(std::uint8_t attr, ColourMode mode) {
+CONSOLE_KEY_PATH std::uint8_t blank_background(std::uint8_t attr, ColourMode mode) {
   if (mode == ColourMode::kMonochrome) return light_background(attr) ? 0x70 : 0x00;
   return static_cast<std::uint8_t>(attr & 0x70);
 }

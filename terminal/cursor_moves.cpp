@@ -5,6 +5,8 @@
 #include <charconv>
 #include <initializer_list>
 
+#include "console/key_path.h"
+
 namespace terminal {
 namespace {
 
@@ -27,7 +29,7 @@ std::size_t cup_size(int row, int column) {
 
 // CSI, the numbers, the final byte: made in place and returned short enough to live in
 // the string itself, where joining pieces allocated for each.
-std::string csi(std::initializer_list<int> numbers, char final) {
+CONSOLE_KEY_PATH std::string csi(std::initializer_list<int> numbers, char final) {
   std::array<char, 32> out{};
   char* at = out.data();
   *at++ = '\x1b';
@@ -42,28 +44,30 @@ std::string csi(std::initializer_list<int> numbers, char final) {
 
 }  // namespace
 
-std::string csi_count(int n, char final) { return n == 1 ? csi({}, final) : csi({n}, final); }
+CONSOLE_KEY_PATH std::string csi_count(int n, char final) {
+  return n == 1 ? csi({}, final) : csi({n}, final);
+}
 
-std::size_t csi_count_size(int n) { return n == 1 ? 3 : 3 + digits(n); }
+CONSOLE_KEY_PATH std::size_t csi_count_size(int n) { return n == 1 ? 3 : 3 + digits(n); }
 
-std::string cup(int row, int column) {
+CONSOLE_KEY_PATH std::string cup(int row, int column) {
   if (column == 0) return row == 0 ? csi({}, 'H') : csi({row + 1}, 'H');
   return csi({row + 1, column + 1}, 'H');
 }
 
-Presenter::CursorMoves::Move Presenter::CursorMoves::cheapest(int row, int column,
-                                                              const console::TextScreen& s) const {
+CONSOLE_KEY_PATH Presenter::CursorMoves::Move Presenter::CursorMoves::cheapest(
+    int row, int column, const console::TextScreen& s) const {
   return best_move(row, column, s, true);
 }
 
-std::size_t Presenter::CursorMoves::cost(int row, int column, const console::TextScreen& s) const {
+CONSOLE_KEY_PATH std::size_t Presenter::CursorMoves::cost(int row, int column,
+                                                          const console::TextScreen& s) const {
   if (t_.cursor == console::Position{row, column}) return 0;
   return best_move(row, column, s, false).cost;
 }
 
-Presenter::CursorMoves::Move Presenter::CursorMoves::best_move(int row, int column,
-                                                               const console::TextScreen& s,
-                                                               bool spelled) const {
+CONSOLE_KEY_PATH Presenter::CursorMoves::Move Presenter::CursorMoves::best_move(
+    int row, int column, const console::TextScreen& s, bool spelled) const {
   const Way way = shortest(row, column);
   Move best{{}, std::nullopt, way.size};
   const auto consider = [&](std::string_view lead, int from) {
@@ -81,12 +85,13 @@ Presenter::CursorMoves::Move Presenter::CursorMoves::best_move(int row, int colu
   return best;
 }
 
-std::string Presenter::CursorMoves::movement(int row, int column) const {
+CONSOLE_KEY_PATH std::string Presenter::CursorMoves::movement(int row, int column) const {
   return spell(shortest(row, column), row, column);
 }
 
 // Sizes first, and only the winner spelt out: this runs for every move of every draft.
-Presenter::CursorMoves::Way Presenter::CursorMoves::shortest(int row, int column) const {
+CONSOLE_KEY_PATH Presenter::CursorMoves::Way Presenter::CursorMoves::shortest(int row,
+                                                                              int column) const {
   Way best{Way::kCup, cup_size(row, column)};
   const auto consider = [&best](Way::Kind kind, std::size_t size) {
     if (size < best.size) best = Way{kind, size};
@@ -115,7 +120,7 @@ Presenter::CursorMoves::Way Presenter::CursorMoves::shortest(int row, int column
   return best;
 }
 
-std::string Presenter::CursorMoves::spell(Way way, int row, int column) const {
+CONSOLE_KEY_PATH std::string Presenter::CursorMoves::spell(Way way, int row, int column) const {
   const auto from_left = [column] { return column == 0 ? std::string() : csi_count(column, 'C'); };
   const auto from_cursor = [this, column] { return horizontal(t_.cursor->column, column); };
   switch (way.kind) {
@@ -140,15 +145,14 @@ std::string Presenter::CursorMoves::spell(Way way, int row, int column) const {
   return cup(row, column);
 }
 
-bool Presenter::CursorMoves::vertical_moves(int from, int to) const {
+CONSOLE_KEY_PATH bool Presenter::CursorMoves::vertical_moves(int from, int to) const {
   if (!t_.region) return true;
   if (to > from) return !(from <= t_.region->bottom && t_.region->bottom < to);
   return !(to < t_.region->top && t_.region->top <= from);
 }
 
-std::optional<std::size_t> Presenter::CursorMoves::rewrite_cost(int row, int from, int to,
-                                                                const console::TextScreen& s,
-                                                                std::size_t limit) const {
+CONSOLE_KEY_PATH std::optional<std::size_t> Presenter::CursorMoves::rewrite_cost(
+    int row, int from, int to, const console::TextScreen& s, std::size_t limit) const {
   std::size_t cost = 0;
   Pen pen = t_.pen;
   for (int c = from; c < to; ++c) {

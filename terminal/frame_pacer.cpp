@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "console/key_path.h"
+
 namespace terminal {
 
-bool FramePacer::may_write(Millis now, std::optional<int> queued) {
+CONSOLE_KEY_PATH bool FramePacer::may_write(Millis now, std::optional<int> queued) {
   if (answer_due_) {
     if (now < *answer_due_) return false;
     // No answer in all that time: ask no more, unless a late answer shows it does answer.
@@ -20,7 +22,7 @@ bool FramePacer::may_write(Millis now, std::optional<int> queued) {
   return true;
 }
 
-bool FramePacer::wrote(Millis now, std::size_t bytes) {
+CONSOLE_KEY_PATH bool FramePacer::wrote(Millis now, std::size_t bytes) {
   if (bytes == 0) return false;
   if (!first_at_) {
     first_at_ = now;
@@ -55,7 +57,7 @@ void FramePacer::answered(Millis now) {
   drained_at_ = now;
 }
 
-std::optional<FramePacer::Millis> FramePacer::recheck(Millis now) const {
+CONSOLE_KEY_PATH std::optional<FramePacer::Millis> FramePacer::recheck(Millis now) const {
   if (answer_due_) return *answer_due_;
   if (held_since_) return std::min(*held_since_ + kLimit, now + kRecheck);
   return std::nullopt;

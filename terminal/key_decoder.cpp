@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/key_path.h"
 #include "console/pc_keys.h"
 #include "terminal/key_tables.h"
 #include "terminal/key_tokenizer.h"
@@ -93,7 +94,7 @@ struct Numbers {
   bool valid = true;  // false for private markers, sub-parameters or too many numbers
 };
 
-Numbers parse_params(Params p) {
+CONSOLE_KEY_PATH Numbers parse_params(Params p) {
   Numbers out;
   if (p.empty()) return out;
   out.count = 1;
@@ -250,7 +251,7 @@ std::optional<Id> final_key(const auto& table, std::uint8_t final) {
 }
 
 // CSI or SS3 with a letter final: none, one (the modifier) or two numbers (1; modifier).
-std::optional<Named> letter_key(const Numbers& p, std::uint8_t final) {
+CONSOLE_KEY_PATH std::optional<Named> letter_key(const Numbers& p, std::uint8_t final) {
   Mods mods;
   if (p.count == 1) mods = mods_of(p.values[0]);
   if (p.count == 2) {
@@ -355,7 +356,7 @@ Meaning meaning_of(const Sequence& s) {
 
 }  // namespace
 
-void KeyDecoder::feed(std::span<const std::uint8_t> bytes, Millis now) {
+CONSOLE_KEY_PATH void KeyDecoder::feed(std::span<const std::uint8_t> bytes, Millis now) {
   if (bytes.empty()) return;
   // Nothing is settled here: bytes read late may still have come within the wait, and
   // only next() knows that nothing else was waiting to be read.
@@ -364,7 +365,7 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, Millis now) {
   drain(false);
 }
 
-std::optional<console::Key> KeyDecoder::next(Millis now) {
+CONSOLE_KEY_PATH std::optional<console::Key> KeyDecoder::next(Millis now) {
   if (ready_.empty()) {
     if (!asked_) asked_ = now;
     if (stalled(now)) drain(true);
@@ -376,18 +377,18 @@ std::optional<console::Key> KeyDecoder::next(Millis now) {
   return key;
 }
 
-std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
+CONSOLE_KEY_PATH std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
   if (!tokens_.holding()) return std::nullopt;
   const Millis from = asked_ ? std::max(*asked_, last_input_) : last_input_;
   return from + (tokens_.open_ended() ? kPasteGap : kEscWait);
 }
 
-bool KeyDecoder::stalled(Millis now) const {
+CONSOLE_KEY_PATH bool KeyDecoder::stalled(Millis now) const {
   if (!tokens_.holding() || !asked_) return false;
   return now >= *deadline();
 }
 
-void KeyDecoder::drain(bool stalled) {
+CONSOLE_KEY_PATH void KeyDecoder::drain(bool stalled) {
   while (const auto seq = tokens_.next(stalled)) take(*seq);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/key_path.h"
 #include "console/utf8.h"
 
 namespace terminal {
@@ -65,7 +66,7 @@ struct Shape {
   std::size_t end = 0;  // complete: the final byte; broken: the byte that does not belong
 };
 
-Shape shape_of(Bytes b, std::size_t start, bool dollar_ends) {
+CONSOLE_KEY_PATH Shape shape_of(Bytes b, std::size_t start, bool dollar_ends) {
   const std::size_t limit = std::min(b.size(), kMaxSequence);
   std::size_t i = start;
   while (i < limit && b[i] >= 0x30 && b[i] <= 0x3f) ++i;
@@ -106,7 +107,7 @@ std::optional<Cut> settle_shape(Bytes b, const Shape& s, bool stalled) {
 }
 
 // A complete CSI or SS3 sequence as its parts.
-Cut control_sequence(Bytes b, const Shape& s, Kind kind) {
+CONSOLE_KEY_PATH Cut control_sequence(Bytes b, const Shape& s, Kind kind) {
   Sequence seq = of(kind, b[s.end]);
   seq.params.assign(b.data() + 2, b.data() + s.params_end);
   seq.intermediates.assign(b.data() + s.params_end, b.data() + s.end);
@@ -222,7 +223,7 @@ void KeyTokenizer::feed(std::span<const std::uint8_t> bytes) {
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
 }
 
-std::optional<Sequence> KeyTokenizer::next(bool stalled) {
+CONSOLE_KEY_PATH std::optional<Sequence> KeyTokenizer::next(bool stalled) {
   // An arrow key, the key a reader presses most, whole at the front: cut here, as the
   // general parser would cut it, without running that parser's code for every press (a
   // key's cost on a cold cache follows the code lines it runs).
@@ -270,7 +271,7 @@ std::optional<Sequence> KeyTokenizer::next(bool stalled) {
   return std::nullopt;
 }
 
-void KeyTokenizer::settle(bool stalled) {
+CONSOLE_KEY_PATH void KeyTokenizer::settle(bool stalled) {
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at_));
   at_ = 0;
   if (stalled) {

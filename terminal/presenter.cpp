@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "console/cp437.h"
+#include "console/key_path.h"
 #include "console/utf8.h"
 #include "terminal/cursor_moves.h"
 #include "terminal/line_drawing.h"
@@ -87,8 +88,8 @@ void Presenter::fill_blank_backgrounds() {
 
 void Presenter::repaint_all() { repaint_ = true; }
 
-void Presenter::take_screen(const console::TextScreen& screen,
-                            const std::vector<ScrollHint>& hints) {
+CONSOLE_KEY_PATH void Presenter::take_screen(const console::TextScreen& screen,
+                                             const std::vector<ScrollHint>& hints) {
   // The screen made the same scrolls: move the rows kept along with its own, so that
   // after a one-line scroll only the row it brought in (and the status row) is new.
   for (const ScrollHint& h : hints) {
@@ -165,16 +166,18 @@ void Presenter::note_scroll(const ScrollHint& hint) {
     hints_.push_back({hint.rect, height - 1, true});
 }
 
-int Presenter::first_row() const { return size_.rows == console::kRows - 1 ? 1 : 0; }
+CONSOLE_KEY_PATH int Presenter::first_row() const {
+  return size_.rows == console::kRows - 1 ? 1 : 0;
+}
 
-bool Presenter::fits() const {
+CONSOLE_KEY_PATH bool Presenter::fits() const {
   return size_.rows >= console::kRows - 1 && size_.columns >= console::kColumns;
 }
 
-Presenter::Draft Presenter::draft(const TerminalState& from, std::string_view lead,
-                                  const std::vector<ScrollHint>& scrolls,
-                                  const console::TextScreen& screen, bool place_cursor,
-                                  std::size_t limit) const {
+CONSOLE_KEY_PATH Presenter::Draft Presenter::draft(const TerminalState& from, std::string_view lead,
+                                                   const std::vector<ScrollHint>& scrolls,
+                                                   const console::TextScreen& screen,
+                                                   bool place_cursor, std::size_t limit) const {
   Draft d{from, std::string(lead)};
   d.body.reserve(256);  // a one-line scroll's frame without growing, a page's in three steps
   RowWriter writer(*this, d.terminal, d.body, wanted_);
@@ -190,7 +193,7 @@ Presenter::Draft Presenter::draft(const TerminalState& from, std::string_view le
   return d;
 }
 
-std::uint64_t Presenter::row_hash(const ShownRow& row) {
+CONSOLE_KEY_PATH std::uint64_t Presenter::row_hash(const ShownRow& row) {
   static_assert(sizeof(ShownRow) % 8 == 0 && std::has_unique_object_representations_v<Shown>);
   const auto* bytes = reinterpret_cast<const unsigned char*>(row.data());
   std::uint64_t hash = 14695981039346656037u;
@@ -203,7 +206,7 @@ std::uint64_t Presenter::row_hash(const ShownRow& row) {
   return hash;
 }
 
-std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect) {
+CONSOLE_KEY_PATH std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect) {
   const int top = std::max(rect.top, first_row());
   const int bottom = rect.bottom;
   if (bottom - top < 1) return std::nullopt;
@@ -257,7 +260,7 @@ std::optional<ScrollHint> Presenter::find_shift(const console::Rect& rect) {
   return ScrollHint{{top, 0, bottom, console::kColumns - 1}, std::abs(best_shift), best_shift > 0};
 }
 
-std::size_t Presenter::bytes_at_least(std::size_t enough) const {
+CONSOLE_KEY_PATH std::size_t Presenter::bytes_at_least(std::size_t enough) const {
   // A cell that is not a blank and not the same as the one before it cannot come from a
   // repeat or an erase of the cells before it: its own glyph, or a sequence of its own,
   // must be sent. Blanks can be erased many at a time, and so count nothing.
@@ -275,9 +278,12 @@ std::size_t Presenter::bytes_at_least(std::size_t enough) const {
   return bytes;
 }
 
-std::string Presenter::frame(const console::TextScreen& screen) { return make_frame(screen, true); }
+CONSOLE_KEY_PATH std::string Presenter::frame(const console::TextScreen& screen) {
+  return make_frame(screen, true);
+}
 
-std::string Presenter::make_frame(const console::TextScreen& screen, bool place_cursor) {
+CONSOLE_KEY_PATH std::string Presenter::make_frame(const console::TextScreen& screen,
+                                                   bool place_cursor) {
   // Taken as a copy, so that both vectors keep their room from frame to frame.
   std::vector<ScrollHint>& hints = frame_hints_;
   hints.assign(hints_.begin(), hints_.end());

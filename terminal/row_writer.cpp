@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/key_path.h"
 #include "terminal/line_drawing.h"
 #include "terminal/sequences.h"
 
@@ -14,12 +15,12 @@ constexpr std::string_view kEraseLine = "\x1b[K";  // EL: to the row's end
 
 }  // namespace
 
-bool full_width(const console::Rect& r) {
+CONSOLE_KEY_PATH bool full_width(const console::Rect& r) {
   return r.left == 0 && r.right == console::kColumns - 1 && r.top >= 0 &&
          r.bottom < console::kRows && r.top <= r.bottom;
 }
 
-bool full_width_scroll(const ScrollHint& h) {
+CONSOLE_KEY_PATH bool full_width_scroll(const ScrollHint& h) {
   return full_width(h.rect) && h.lines >= 1 && h.lines <= h.rect.bottom - h.rect.top;
 }
 
@@ -60,7 +61,7 @@ void Presenter::RowWriter::scroll(const std::vector<ScrollHint>& hints,
   drew_ = true;
 }
 
-bool Presenter::RowWriter::paint(const console::TextScreen& s, std::size_t limit) {
+CONSOLE_KEY_PATH bool Presenter::RowWriter::paint(const console::TextScreen& s, std::size_t limit) {
   for (int r = first_; r < console::kRows; ++r) {
     if (out_.size() >= limit) return false;
     paint_row(s, r);
@@ -69,7 +70,7 @@ bool Presenter::RowWriter::paint(const console::TextScreen& s, std::size_t limit
   return true;
 }
 
-void Presenter::RowWriter::paint_row(const console::TextScreen& s, int r) {
+CONSOLE_KEY_PATH void Presenter::RowWriter::paint_row(const console::TextScreen& s, int r) {
   const auto& row = want_[r];
   // Shown has no padding: whole rows compare as bytes.
   static_assert(sizeof(Shown) == 3);
@@ -102,7 +103,7 @@ void Presenter::RowWriter::paint_row(const console::TextScreen& s, int r) {
   }
 }
 
-int Presenter::RowWriter::put_text(const console::TextScreen& s, int r, int c) {
+CONSOLE_KEY_PATH int Presenter::RowWriter::put_text(const console::TextScreen& s, int r, int c) {
   // The glyphs that paint_row would write one by one through put(), each changed, in the
   // pen set, neither blank nor repeated nor in the line-drawing set: text, which is
   // most of what a frame writes, goes out here without put()'s weighing.
@@ -123,8 +124,8 @@ int Presenter::RowWriter::put_text(const console::TextScreen& s, int r, int c) {
   return c;
 }
 
-void Presenter::RowWriter::paint_cursor_row(const std::vector<ScrollHint>& hints,
-                                            const console::TextScreen& s) {
+CONSOLE_KEY_PATH void Presenter::RowWriter::paint_cursor_row(const std::vector<ScrollHint>& hints,
+                                                             const console::TextScreen& s) {
   const std::optional<int> at = moves_.current_row();
   if (!at || *at + first_ >= console::kRows) return;
   const int r = *at + first_;
@@ -133,7 +134,7 @@ void Presenter::RowWriter::paint_cursor_row(const std::vector<ScrollHint>& hints
   paint_row(s, r);
 }
 
-void Presenter::RowWriter::place_cursor(const console::TextScreen& s) {
+CONSOLE_KEY_PATH void Presenter::RowWriter::place_cursor(const console::TextScreen& s) {
   const int row = std::clamp(s.cursor().row, first_, console::kRows - 1) - first_;
   const int column = std::clamp(s.cursor().column, 0, console::kColumns - 1);
   if (t_.cursor == console::Position{row, column}) return;
@@ -149,18 +150,18 @@ void Presenter::RowWriter::place_cursor(const console::TextScreen& s) {
   move_to(row, column, s);
 }
 
-bool Presenter::RowWriter::erasable(const Shown& blank) const {
+CONSOLE_KEY_PATH bool Presenter::RowWriter::erasable(const Shown& blank) const {
   if (caps_.colours == ColourMode::kMonochrome) return blank.attr == 0x00;
   return caps_.erase_in_background;
 }
 
-bool Presenter::RowWriter::erases_line(const Shown& blank) const {
+CONSOLE_KEY_PATH bool Presenter::RowWriter::erases_line(const Shown& blank) const {
   return p_.is_blank(blank) && erasable(blank) && caps_.erase_line &&
          p_.size_.columns == console::kColumns;
 }
 
-int Presenter::RowWriter::tail_start(const console::TextScreen& s, int r, int c, int changed_end,
-                                     const Shown& want) const {
+CONSOLE_KEY_PATH int Presenter::RowWriter::tail_start(const console::TextScreen& s, int r, int c,
+                                                      int changed_end, const Shown& want) const {
   if (!erases_line(want)) return c;
   int first = c;
   while (first > 0 && want_[r][first - 1] == want) --first;
@@ -180,7 +181,7 @@ int Presenter::RowWriter::tail_start(const console::TextScreen& s, int r, int c,
   return best;
 }
 
-void Presenter::RowWriter::to_row(int row) {
+CONSOLE_KEY_PATH void Presenter::RowWriter::to_row(int row) {
   if (moves_.current_row() == row) return;
   std::string best = moves_.movement(row, 0);
   int column = 0;
@@ -193,8 +194,8 @@ void Presenter::RowWriter::to_row(int row) {
   t_.cursor_row.reset();
 }
 
-int Presenter::RowWriter::write_run(const console::TextScreen& s, int r, int from, int to,
-                                    int end) {
+CONSOLE_KEY_PATH int Presenter::RowWriter::write_run(const console::TextScreen& s, int r, int from,
+                                                     int to, int end) {
   const console::Cell& cell = s.at(r, from);
   const Shown want = want_[r][from];
   const Glyph& glyph = p_.glyphs_[cell.ch];
@@ -253,7 +254,7 @@ int Presenter::RowWriter::write_run(const console::TextScreen& s, int r, int fro
   return to;
 }
 
-void Presenter::RowWriter::shift_model(const ScrollHint& h) {
+CONSOLE_KEY_PATH void Presenter::RowWriter::shift_model(const ScrollHint& h) {
   auto& cells = t_.cells;
   // A terminal that erases in the current background fills a new row with blanks in
   // it (in colour; monochrome's reverse video is not a background); what others fill
@@ -265,7 +266,7 @@ void Presenter::RowWriter::shift_model(const ScrollHint& h) {
   for (int row = in.first; row < in.first + in.count; ++row) cells[row] = fresh;
 }
 
-void Presenter::RowWriter::put(const console::Cell& cell, int r, int c) {
+CONSOLE_KEY_PATH void Presenter::RowWriter::put(const console::Cell& cell, int r, int c) {
   const Pen pen = p_.pen_for(t_.pen, cell);
   if (pen != t_.pen) out_ += p_.sgr(t_.pen, *pen);
   t_.pen = pen;
@@ -352,7 +353,8 @@ void Presenter::RowWriter::line_drawing_off() {
   t_.line_drawing = false;
 }
 
-void Presenter::RowWriter::move_elsewhere(int row, int column, const console::TextScreen& s) {
+CONSOLE_KEY_PATH void Presenter::RowWriter::move_elsewhere(int row, int column,
+                                                           const console::TextScreen& s) {
   if (rewrite_short_gap(row, column, s)) return;
   const CursorMoves::Move move = moves_.cheapest(row, column, s);
   out_ += move.lead;
@@ -365,7 +367,8 @@ void Presenter::RowWriter::move_elsewhere(int row, int column, const console::Te
   for (int c = *move.rewrite_from; c < column; ++c) put(s.at(row + first_, c), row + first_, c);
 }
 
-bool Presenter::RowWriter::rewrite_short_gap(int row, int column, const console::TextScreen& s) {
+CONSOLE_KEY_PATH bool Presenter::RowWriter::rewrite_short_gap(int row, int column,
+                                                              const console::TextScreen& s) {
   // No move along a row is shorter than three bytes (CUF), nor four for two or three
   // columns: up to three unchanged one-byte cells in the same pen are cheaper rewritten,
   // as cheapest() would find after weighing every move.

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "console/key_path.h"
 #include "console/pc_keys.h"
 
 namespace terminal {
@@ -64,19 +65,19 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, TerminalModes modes)
 
 TerminalConsole::~TerminalConsole() { finish(); }
 
-void TerminalConsole::scroll_up(console::Rect r, int lines, std::uint8_t fill) {
+CONSOLE_KEY_PATH void TerminalConsole::scroll_up(console::Rect r, int lines, std::uint8_t fill) {
   console::ScreenConsole::scroll_up(r, lines, fill);
   presenter_.note_scroll({r, lines, true});
 }
 
-void TerminalConsole::scroll_down(console::Rect r, int lines, std::uint8_t fill) {
+CONSOLE_KEY_PATH void TerminalConsole::scroll_down(console::Rect r, int lines, std::uint8_t fill) {
   console::ScreenConsole::scroll_down(r, lines, fill);
   presenter_.note_scroll({r, lines, false});
 }
 
 void TerminalConsole::repaint_all() { presenter_.repaint_all(); }
 
-console::Key TerminalConsole::read_key() {
+CONSOLE_KEY_PATH console::Key TerminalConsole::read_key() {
   if (finished_) throw console::InputClosed();
   for (;;) {
     std::optional<console::Key> key;
@@ -216,7 +217,7 @@ std::string TerminalConsole::exit_line() const {
   return "\r\n";  // the line after the notice's text
 }
 
-void TerminalConsole::write_all(std::string_view bytes) {
+CONSOLE_KEY_PATH void TerminalConsole::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(out_fd_, bytes.data(), bytes.size());
     if (n > 0) {
@@ -269,7 +270,7 @@ void TerminalConsole::take_reports() {
   acted_on_ = r;
 }
 
-std::size_t TerminalConsole::read_input(int timeout_ms) {
+CONSOLE_KEY_PATH std::size_t TerminalConsole::read_input(int timeout_ms) {
   std::array<pollfd, 3> fds{pollfd{in_fd_, POLLIN, 0}, pollfd{signals_->wake_fd(), POLLIN, 0},
                             pollfd{wake_fd_, POLLIN, 0}};  // poll() passes over a negative fd
   const int ready = poll(fds.data(), fds.size(), timeout_ms);
@@ -280,6 +281,9 @@ std::size_t TerminalConsole::read_input(int timeout_ms) {
   woken_ = woken_ || (fds[2].revents & POLLIN) != 0;
   signalled_ = signalled_ || (fds[1].revents & POLLIN) != 0;
   if (fds[0].revents & POLLIN) {
+    // A key after a wait finds the key path's code out of the cache: bring it in while
+    // the read runs. A look that did not wait follows a read that did.
+    if (timeout_ms != 0) console::warm_key_path();
     std::array<std::uint8_t, kReadChunk> buffer;
     const ssize_t n = read(in_fd_, buffer.data(), buffer.size());
     if (n > 0) {
@@ -298,7 +302,7 @@ std::size_t TerminalConsole::read_input(int timeout_ms) {
   return 0;
 }
 
-void TerminalConsole::read_queued() {
+CONSOLE_KEY_PATH void TerminalConsole::read_queued() {
   // Bounded, so that a terminal that never stops sending cannot keep the keys from the
   // engine nor fill memory; what is left is read at the next key.
   for (int reads = 0; reads < 64 && decoder_.backlog() < kInputCap; ++reads)

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "console/key_path.h"
 #include "terminal/sequences.h"
 
 namespace terminal {
@@ -206,7 +207,7 @@ TerminalSignals::~TerminalSignals() {
   g_installed = false;
 }
 
-int TerminalSignals::wake_fd() const { return g_state.wake_read; }
+CONSOLE_KEY_PATH int TerminalSignals::wake_fd() const { return g_state.wake_read; }
 
 void TerminalSignals::set_keyboard_protocol(bool pushed) { g_keyboard_pushed = pushed; }
 

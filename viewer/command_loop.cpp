@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "console/key_path.h"
 #include "console/pc_keys.h"
 #include "viewer/commands.h"
 #include "viewer/line_renderer.h"
@@ -57,7 +58,7 @@ Selection read_command(State& state) {
 
 }  // namespace
 
-void run(State& state) {
+CONSOLE_KEY_PATH void run(State& state) {
   Reentry next = Reentry::kStartColourRedraw;
   for (;;) {
     // Each point runs on into the ones below it.

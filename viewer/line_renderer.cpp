@@ -1,6 +1,7 @@
 // The line renderer: colour codes, label markers and escaped tildes, drawn cell by cell.
 #include "viewer/line_renderer.h"
 
+#include "console/key_path.h"
 #include "document/markup_scanner.h"
 
 namespace viewer {
@@ -18,7 +19,7 @@ document::Position parse_colour(State& state, document::Position at) {
 
 }  // namespace
 
-void draw_line(State& state, int row, document::Position start) {
+CONSOLE_KEY_PATH void draw_line(State& state, int row, document::Position start) {
   const auto text = state.image.text();
   std::size_t p = start;
   for (int column = 0; column < console::kColumns;) {
@@ -38,7 +39,7 @@ void apply_start_colour(State& state) {
   if (state.image.text_length() > 0 && state.image.at(0) == '~') parse_colour(state, 1);
 }
 
-void draw_offset_line(State& state, int row, int line) {
+CONSOLE_KEY_PATH void draw_offset_line(State& state, int row, int line) {
   document::Position p = state.image.line_start(line);
   // The skipped bytes are raw: markup among them is not interpreted.
   for (int k = 0; k < state.view.offset; ++k, ++p) {

@@ -1,6 +1,7 @@
 // The eight navigation commands: sideways steps, Home, End, paging and one-line scrolls.
 #include <algorithm>
 
+#include "console/key_path.h"
 #include "viewer/commands.h"
 #include "viewer/line_renderer.h"
 #include "viewer/screen_layout.h"
@@ -47,20 +48,20 @@ Reentry go_end(State& state, std::uint8_t) {
   return Reentry::kFullRedraw;
 }
 
-Reentry page_down(State& state, std::uint8_t) {
+CONSOLE_KEY_PATH Reentry page_down(State& state, std::uint8_t) {
   state.view.top_line = static_cast<std::int16_t>(state.view.top_line + kPageStep);
   clamp_top_line(state);
   return Reentry::kFullRedraw;
 }
 
-Reentry page_up(State& state, std::uint8_t) {
+CONSOLE_KEY_PATH Reentry page_up(State& state, std::uint8_t) {
   if (state.view.top_line == 0) return Reentry::kNextKey;
   state.view.top_line = static_cast<std::int16_t>(state.view.top_line - kPageStep);
   clamp_top_line(state);
   return Reentry::kFullRedraw;
 }
 
-Reentry line_up(State& state, std::uint8_t) {
+CONSOLE_KEY_PATH Reentry line_up(State& state, std::uint8_t) {
   if (state.view.top_line == 0) return Reentry::kNextKey;
   --state.view.top_line;
   state.console.scroll_down(kTextWindow, 1, state.attribute);
@@ -68,7 +69,7 @@ Reentry line_up(State& state, std::uint8_t) {
   return Reentry::kStatusRedraw;
 }
 
-Reentry line_down(State& state, std::uint8_t) {
+CONSOLE_KEY_PATH Reentry line_down(State& state, std::uint8_t) {
   // A document shorter than the window never scrolls: its last top line is below 0.
   if (state.view.top_line >= last_top_line(state.image)) return Reentry::kStatusRedraw;
   ++state.view.top_line;

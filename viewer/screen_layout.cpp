@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "console/key_path.h"
 #include "viewer/line_renderer.h"
 
 namespace viewer {
@@ -27,7 +28,7 @@ void put_digits(std::array<std::uint8_t, 80>& out, int last_column, unsigned val
 
 const std::array<std::uint8_t, 80> kCreditText = make_credit();
 
-void window_clear(State& state) {
+CONSOLE_KEY_PATH void window_clear(State& state) {
   auto& console = state.console;
   console.scroll_down(kTextWindow, 0, state.attribute);
   // Stored byte k lands in column k - 1; byte 0 is not shown and column 79 of the
@@ -38,7 +39,7 @@ void window_clear(State& state) {
   }
 }
 
-void page_draw(State& state) {
+CONSOLE_KEY_PATH void page_draw(State& state) {
   for (int k = 0; k < kTextRows; ++k) {
     const int line = state.view.top_line + k;
     if (line >= state.image.line_count()) return;
@@ -46,7 +47,7 @@ void page_draw(State& state) {
   }
 }
 
-std::array<std::uint8_t, 80> status_text(const View& view) {
+CONSOLE_KEY_PATH std::array<std::uint8_t, 80> status_text(const View& view) {
   std::array<std::uint8_t, 80> out{};
   out.fill(' ');
   auto put = [&](int column, std::string_view s) {
@@ -62,7 +63,7 @@ std::array<std::uint8_t, 80> status_text(const View& view) {
   return out;
 }
 
-void status_redraw(State& state) {
+CONSOLE_KEY_PATH void status_redraw(State& state) {
   const auto text = status_text(state.view);
   for (int c = 0; c < console::kColumns; ++c) {
     state.console.set_cursor({kStatusRow, c});
