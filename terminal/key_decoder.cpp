@@ -392,7 +392,7 @@ CONSOLE_KEY_PATH void KeyDecoder::drain(bool stalled) {
   while (const auto seq = tokens_.next(stalled)) take(*seq);
 }
 
-void KeyDecoder::take(const Sequence& s) {
+CONSOLE_KEY_PATH void KeyDecoder::take(const Sequence& s) {
   if (s.kind == Kind::kString) {
     // DCS > | text ST: the terminal's name and version.
     if (s.byte == 'P' && s.text.starts_with(">|")) reports_.terminal_version = s.text.substr(2);

@@ -172,7 +172,7 @@ std::optional<Cut> parse_meta_prefix(Bytes b, bool stalled) {
 }
 
 // b starts with ESC.
-std::optional<Cut> parse_escape(Bytes b, bool stalled) {
+CONSOLE_KEY_PATH std::optional<Cut> parse_escape(Bytes b, bool stalled) {
   if (b.size() == 1) return stalled ? std::optional(cut(1, of(Kind::kEsc))) : std::nullopt;
   const std::uint8_t second = b[1];
   const bool csi = second == '[' || second == 'O';
@@ -219,7 +219,7 @@ struct KeyTokenizer::Step {
   std::optional<Sequence> seq{};
 };
 
-void KeyTokenizer::feed(std::span<const std::uint8_t> bytes) {
+CONSOLE_KEY_PATH void KeyTokenizer::feed(std::span<const std::uint8_t> bytes) {
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
 }
 

@@ -154,7 +154,7 @@ void Presenter::resize(TerminalSize size) {
   repaint_ = true;
 }
 
-void Presenter::note_scroll(const ScrollHint& hint) {
+CONSOLE_KEY_PATH void Presenter::note_scroll(const ScrollHint& hint) {
   hints_.push_back(hint);
   // A clear of whole rows (a new page) may go as a scroll of all of them but one: where the
   // terminal erases in the background the rows it brings in are blank already, so only the
@@ -381,7 +381,8 @@ CONSOLE_KEY_PATH std::string Presenter::make_frame(const console::TextScreen& sc
 // The viewer's cursor rests in one place between keys; saving it there makes every later
 // frame's return a DECRC. The pen saved with it is that of the cell it rests on, so that
 // a change next to the cursor (the status row's figures) finds its colours set.
-void Presenter::save_resting_cursor(const console::TextScreen& screen, std::string& body) {
+CONSOLE_KEY_PATH void Presenter::save_resting_cursor(const console::TextScreen& screen,
+                                                     std::string& body) {
   if (!capabilities_.cursor_save || !terminal_.cursor || terminal_.cursor != last_cursor_) return;
   const console::Position at = *terminal_.cursor;
   if (terminal_.saved && terminal_.saved->at == at) return;

@@ -24,8 +24,8 @@ CONSOLE_KEY_PATH bool full_width_scroll(const ScrollHint& h) {
   return full_width(h.rect) && h.lines >= 1 && h.lines <= h.rect.bottom - h.rect.top;
 }
 
-void Presenter::RowWriter::scroll(const std::vector<ScrollHint>& hints,
-                                  const console::TextScreen& s) {
+CONSOLE_KEY_PATH void Presenter::RowWriter::scroll(const std::vector<ScrollHint>& hints,
+                                                   const console::TextScreen& s) {
   std::optional<int> last_in;
   for (const ScrollHint& hint : hints) {
     if (!full_width_scroll(hint)) continue;

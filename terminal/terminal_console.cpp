@@ -184,7 +184,7 @@ void TerminalConsole::finish() {
   signals_.reset();
 }
 
-void TerminalConsole::present(bool modes_on) {
+CONSOLE_KEY_PATH void TerminalConsole::present(bool modes_on) {
   std::string frame = presenter_.frame(screen());
   if (modes_on) {
     // In the same write as the frame, and inside its synchronized update when it has one,
@@ -234,7 +234,7 @@ CONSOLE_KEY_PATH void TerminalConsole::write_all(std::string_view bytes) {
   }
 }
 
-void TerminalConsole::take_signals() {
+CONSOLE_KEY_PATH void TerminalConsole::take_signals() {
   // The self-pipe is emptied only once a poll has seen it readable: a signal since the
   // last poll left a byte there that wakes the next one, which comes back here.
   if (!signals_ || !std::exchange(signalled_, false)) return;
@@ -249,7 +249,7 @@ void TerminalConsole::take_signals() {
   }
 }
 
-void TerminalConsole::take_reports() {
+CONSOLE_KEY_PATH void TerminalConsole::take_reports() {
   if (decoder_.status_answers() != status_answers_) {
     status_answers_ = decoder_.status_answers();
     pacer_.answered(now());
@@ -311,7 +311,7 @@ CONSOLE_KEY_PATH void TerminalConsole::read_queued() {
 
 // Waits for input, a signal, or the decoder's deadline for a lone ESC; that deadline is
 // the only timeout, so an idle viewer sleeps in poll().
-void TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline) {
+CONSOLE_KEY_PATH void TerminalConsole::wait_for_input(std::optional<KeyDecoder::Millis> deadline) {
   int timeout = -1;
   if (deadline)
     timeout = static_cast<int>(std::max<KeyDecoder::Millis::rep>(0, (*deadline - now()).count()));
