@@ -6,10 +6,10 @@
 
 // Between keys the reader is idle and the key path's code leaves the cache. A key then
 // runs a few hundred cold code lines one miss after another, since the processor fetches
-// instructions in order; that, not the work, is most of a key's time. Prefetched as data
-// at the key's arrival, the same lines come in side by side, and the instruction fetches
-// find them near. Functions marked CONSOLE_KEY_PATH are placed in the section; the
-// linker names its bounds.
+// instructions in order; that, more than its instructions, is what a key's time in the
+// program follows. Prefetched as data at the key's arrival, the same lines come in side by
+// side, and the instruction fetches find them near. Functions marked CONSOLE_KEY_PATH are
+// placed in the section; the linker names its bounds.
 #if defined(__ELF__)
 #define CONSOLE_KEY_PATH [[gnu::section("console_key_path")]]
 extern "C" {
