@@ -23,17 +23,29 @@ extern "C" {
 
 namespace console {
 
+// Where the key path's code lies: [begin, end), both 0 in a program without the section.
+struct KeyPathBounds {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+};
+
+inline KeyPathBounds key_path_bounds() noexcept {
+#if defined(__ELF__)
+  // As addresses: the bounds are two symbols, not one array.
+  return {reinterpret_cast<std::uintptr_t>(__start_console_key_path),
+          reinterpret_cast<std::uintptr_t>(__stop_console_key_path)};
+#else
+  return {};
+#endif
+}
+
 // Brings the key path's code into the cache; a hint that costs a fraction of a
 // microsecond when the lines are there already.
 inline void warm_key_path() noexcept {
-#if defined(__ELF__)
   constexpr std::uintptr_t kCacheLine = 64;
-  // As addresses: the bounds are two symbols, not one array. Both are 0 without the section.
-  const auto end = reinterpret_cast<std::uintptr_t>(__stop_console_key_path);
-  for (auto at = reinterpret_cast<std::uintptr_t>(__start_console_key_path); at < end;
-       at += kCacheLine)
+  const KeyPathBounds path = key_path_bounds();
+  for (std::uintptr_t at = path.begin; at < path.end; at += kCacheLine)
     __builtin_prefetch(reinterpret_cast<const void*>(at));
-#endif
 }
 
 }  // namespace console

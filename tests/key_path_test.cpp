@@ -14,10 +14,11 @@
 namespace {
 
 #if defined(__ELF__)
+// The bounds the console warms, so that a test of them is a test of what it prefetches.
 bool on_key_path(const void* code) {
   const auto at = reinterpret_cast<std::uintptr_t>(code);
-  return at >= reinterpret_cast<std::uintptr_t>(__start_console_key_path) &&
-         at < reinterpret_cast<std::uintptr_t>(__stop_console_key_path);
+  const console::KeyPathBounds path = console::key_path_bounds();
+  return at >= path.begin && at < path.end;
 }
 
 template <typename F>
@@ -27,9 +28,9 @@ const void* code_of(F* function) {
 
 TEST(KeyPath, HoldsWhatAKeyRunsFromEachLayer) {
   // A build that dropped the section would leave the bounds unset and warm nothing.
-  ASSERT_NE(__start_console_key_path, nullptr);
-  ASSERT_LT(reinterpret_cast<std::uintptr_t>(__start_console_key_path),
-            reinterpret_cast<std::uintptr_t>(__stop_console_key_path));
+  const console::KeyPathBounds path = console::key_path_bounds();
+  ASSERT_NE(path.begin, 0u);
+  ASSERT_LT(path.begin, path.end);
   EXPECT_TRUE(on_key_path(code_of(&console::on_screen_part)));
   EXPECT_TRUE(on_key_path(code_of(&terminal::cup)));
   EXPECT_TRUE(on_key_path(code_of(&viewer::status_text)));
