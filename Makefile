@@ -35,16 +35,19 @@ clean:
 	rm -rf build
 
 # The output benchmark: bytes, CPU and latency of both programs beside less and other peers,
-# large documents, and the catalog in a tmux pane beside less there (docs/benchmark.md).
+# large documents, the catalog in a tmux pane beside less there, and Down's latency beside
+# a stand-in that only answers (docs/benchmark.md).
 .PHONY: bench
 bench:
 	./scripts/test-deps.sh
 	./bench/deps.sh
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVIEWER_ALL_TESTS=ON >/dev/null
-	cmake --build build/bench -j $(JOBS) --target output_bench large_document_bench tmux_bench
+	cmake --build build/bench -j $(JOBS) --target output_bench large_document_bench tmux_bench \
+	  latency_floor
 	./build/bench/bench/output_bench
 	./build/bench/bench/large_document_bench
 	./build/bench/bench/tmux_bench
+	./build/bench/bench/latency_floor
 
 # Distinct code and data cache lines and pages each key touches, both programs and less on the
 # same text under valgrind's lackey: counts that barely move from run to run, where CPU time

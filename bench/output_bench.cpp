@@ -1,7 +1,6 @@
 // The output benchmark: both programs beside less and other peers through one key script.
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,15 +88,6 @@ void print_frame_times(const std::string& name, const document::Image& image,
   std::printf("\n");
 }
 
-// The count of --runs=N: 1 to 99.
-std::optional<int> parse_runs(std::string_view text) {
-  int n = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (error != std::errc() || end != text.data() + text.size() || n < 1 || n > 99)
-    return std::nullopt;
-  return n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,8 +112,8 @@ int main(int argc, char** argv) {
       one_cpu = false;
     } else if (arg == "--keys") {
       keys = true;
-    } else if (arg.starts_with("--runs=") && parse_runs(arg.substr(7))) {
-      run_count = *parse_runs(arg.substr(7));
+    } else if (arg.starts_with("--runs=") && bench::parse_runs(arg.substr(7))) {
+      run_count = *bench::parse_runs(arg.substr(7));
     } else if (arg.starts_with("--dump=")) {
       keys = true;
       dump = arg.substr(7);

@@ -1,6 +1,7 @@
 // Repeated runs: medians, key by key, of the times each run measured.
 #include "bench/repeated_runs.h"
 
+#include <charconv>
 #include <optional>
 
 #include "bench/median.h"
@@ -33,6 +34,14 @@ pty::ReadingRun median_run(const std::vector<pty::ReadingRun>& runs) {
   out.cpu = cpu.size() == runs.size() ? median(cpu) : std::nullopt;
   out.peak_rss_kb = rss.size() == runs.size() ? median(rss) : std::nullopt;
   return out;
+}
+
+std::optional<int> parse_runs(std::string_view text) {
+  int n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || end != text.data() + text.size() || n < 1 || n > 99)
+    return std::nullopt;
+  return n;
 }
 
 }  // namespace bench

@@ -1,6 +1,8 @@
 // Repeated runs of one program through the same script, taken as one run of typical times.
 #pragma once
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pty/reading_run.h"
@@ -15,5 +17,8 @@ inline constexpr int kRepeats = 5;
 // a program, unless a run failed), with each key's latency and CPU time, the whole run's CPU
 // time and the peak memory the median of the runs'. A run with a fault makes the result's.
 pty::ReadingRun median_run(const std::vector<pty::ReadingRun>& runs);
+
+// The N of a --runs=N option's value: 1 to 99; nothing for anything else.
+std::optional<int> parse_runs(std::string_view text);
 
 }  // namespace bench
