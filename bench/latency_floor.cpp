@@ -4,9 +4,12 @@
 // writes a line's frame; and after that work with the key waited for in poll(), as the
 // viewer waits. Where the stand-in that answers at once is no faster than less, no program
 // that sends its frame in one write can be.
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/one_cpu.h"
