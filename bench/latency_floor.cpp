@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kRest = pty::MeteredRun::kQuiet;
 // About what the viewer spends from a Down's arrival to its frame's write on this kind of
 // machine, so that "after" and "split" differ only in how the frame is written.
 constexpr const char* kWorkUs = "20";
@@ -70,7 +69,7 @@ int main(int argc, char** argv) {
   // Turn about, so that a busy spell of the machine falls on every side.
   for (int i = 0; i < run_count; ++i)
     for (Side& side : sides)
-      side.runs.push_back(pty::run_reading(side.how, steps, side.pager, kRest));
+      side.runs.push_back(pty::run_reading(side.how, steps, side.pager, bench::kRest));
   std::vector<pty::ReadingRun> medians;
   medians.reserve(sides.size());
   int faults = 0;

@@ -21,10 +21,6 @@
 
 namespace {
 
-// Every program sleeps as long before each key as less does, which marks no frame's end and
-// so is waited for until its output has been quiet that long.
-constexpr std::chrono::milliseconds kRest = pty::MeteredRun::kQuiet;
-
 struct Subject {
   std::string name;
   std::string program;
@@ -141,9 +137,10 @@ int main(int argc, char** argv) {
     std::vector<pty::ReadingRun> viewer_runs;
     std::vector<pty::ReadingRun> pager_runs;
     for (int i = 0; i < run_count; ++i) {
-      viewer_runs.push_back(pty::run_reading(pty::terminal_launch(s.program), steps, false, kRest));
+      viewer_runs.push_back(
+          pty::run_reading(pty::terminal_launch(s.program), steps, false, bench::kRest));
       pager_runs.push_back(pty::run_reading(
-          bench::launch_on(dir.path(), s.name, image, bench::less()), steps, true, kRest));
+          bench::launch_on(dir.path(), s.name, image, bench::less()), steps, true, bench::kRest));
     }
     const pty::ReadingRun viewer = bench::median_run(viewer_runs);
     const pty::ReadingRun pager = bench::median_run(pager_runs);
@@ -175,7 +172,7 @@ int main(int argc, char** argv) {
         std::vector<pty::ReadingRun> repeats;
         for (int i = 0; i < run_count; ++i)
           repeats.push_back(pty::run_reading(bench::launch_on(dir.path(), s.name, image, peer),
-                                             bench::peer_script(steps, peer), false, kRest));
+                                             bench::peer_script(steps, peer), false, bench::kRest));
         peer_runs.push_back(bench::median_run(repeats));
         names.push_back(peer.name);
         if (!peer_runs.back().fault.empty())

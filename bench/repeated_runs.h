@@ -1,6 +1,7 @@
 // Repeated runs of one program through the same script, taken as one run of typical times.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,11 @@ namespace bench {
 // How many times each program goes through the script: CPU times of a press vary from run to
 // run with what else the machine does, by more than the differences measured.
 inline constexpr int kRepeats = 5;
+
+// Every program sleeps as long before each key as less does, which marks no frame's end and
+// so is waited for until its output has been quiet that long. One rest for every benchmark
+// whose latencies are set side by side.
+inline constexpr std::chrono::milliseconds kRest = pty::MeteredRun::kQuiet;
 
 // The runs as one: the first run's keys, bytes, screens and audits (the same in every run of
 // a program, unless a run failed), with each key's latency and CPU time, the whole run's CPU
